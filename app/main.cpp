@@ -1,0 +1,45 @@
+// tamberwhisk — runs Tamberwhisk app bundles on the simulated phone platform.
+
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/foundation/UUID.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view Usage = R"(usage: tamberwhisk COMMAND [OPTIONS]
+
+Runs Tamberwhisk, a hybrid HTML5 game app, on a simulated phone platform.
+
+Commands:
+  platform      Print what the simulated platform provides in this build.
+  help          Print this text (also --help, -h).
+
+The app shell and its run command arrive with the shell; until then
+`tamberwhisk platform` shows the layers that are ready.
+)";
+
+void printPlatform() {
+    std::puts("Tamberwhisk simulated phone platform");
+    std::puts("  core:       property values, errors, format, system and mediation logs, Base64, class registry");
+    std::puts("  foundation: UUIDs");
+    std::printf("  a fresh device identifier: %s\n", platform::UUID::generateString().c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string_view command = argc > 1 ? argv[1] : "platform";
+    if (command == "help" || command == "--help" || command == "-h") {
+        std::fputs(Usage.data(), stdout);
+        return 0;
+    }
+    if (command == "platform") {
+        printPlatform();
+        return 0;
+    }
+    std::fprintf(stderr, "tamberwhisk: unknown command '%s'\n\n%s", argv[1], Usage.data());
+    return 2;
+}

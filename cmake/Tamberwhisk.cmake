@@ -1,0 +1,41 @@
+# Helpers shared by every area of the tree.
+
+# Warnings and sanitizers for a target built from our own sources.
+function(tw_configure_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(TW_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(TW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tw_area_library(<target> DEPENDS <libs...>)
+# A static library from every source file of the current folder; headers are
+# included from the repository root ("platform/core/Value.h").
+function(tw_area_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  tw_configure_target(${target})
+endfunction()
+
+# tw_area_tests(<target> DEPENDS <libs...>)
+# One test executable from every *Tests.cpp file of the current folder,
+# each test case registered with CTest.
+function(tw_area_tests target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} tw_test_support GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TW_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  tw_configure_target(${target})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,21 @@
+#include "platform/core/LeveledLog.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+TEST(SystemLog, formats_only_when_given_arguments) {
+    tw::test::LogCapture capture;
+    platform::log("100% raw");
+    platform::log("[%@] %@", "WARN", "hello");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string> {"100% raw", "[WARN] hello"}));
+}
+
+TEST(LeveledLog, mediation_log_writes_up_to_warning_and_drops_debug) {
+    tw::test::LogCapture capture;
+    auto& log = platform::LeveledLog::mediation();
+    log.write(platform::LogLevel::Critical, "critical");
+    log.write(platform::LogLevel::Error, "error %d", 20);
+    log.write(platform::LogLevel::Warning, "warning");
+    log.write(platform::LogLevel::Debug, "debug %d", 50);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string> {"critical", "error 20", "warning"}));
+}
