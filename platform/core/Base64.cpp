@@ -15,8 +15,8 @@ std::string base64EncodedString(std::span<const std::uint8_t> bytes) {
     std::size_t written = 0;
     for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
         std::size_t length = std::min(chunk, bytes.size() - offset);
-        written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + written),
-            bytes.data() + offset, static_cast<int>(length)));
+        written += static_cast<std::size_t>(EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(text.data() + written), bytes.data() + offset, static_cast<int>(length)));
     }
     text.resize(written);
     return text;

@@ -27,7 +27,8 @@ public:
     template <typename T>
         requires std::derived_from<T, Object>
     void registerClass(std::string name) {
-        addClass(std::move(name), std::type_index(typeid(T)), [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
+        addClass(std::move(name), std::type_index(typeid(T)),
+            [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
     }
 
     // Removes a class, as a device without that platform class would lack it.

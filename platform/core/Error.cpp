@@ -7,9 +7,11 @@
 
 namespace platform {
 
-Error::Error(std::string domain, std::int64_t code, Dictionary userInfo, std::shared_ptr<const Error> underlyingError)
-    : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)),
-      underlyingError_(std::move(underlyingError)) {}
+Error::Error(std::string domain, std::int64_t code, Dictionary userInfo, std::shared_ptr<const Error> underlyingError) :
+    domain_(std::move(domain)),
+    code_(code),
+    userInfo_(std::move(userInfo)),
+    underlyingError_(std::move(underlyingError)) {}
 
 Error Error::withDescription(
     std::string domain, std::int64_t code, std::string description, std::shared_ptr<const Error> underlyingError) {
@@ -45,8 +47,8 @@ Error Error::fromErrno(int errnoValue, std::string_view operation, std::string_v
     default:
         code = FileReadUnknown;
     }
-    auto posix = std::make_shared<const Error>(withDescription(
-        std::string(POSIXErrorDomain), errnoValue, std::strerror(errnoValue)));
+    auto posix = std::make_shared<const Error>(
+        withDescription(std::string(POSIXErrorDomain), errnoValue, std::strerror(errnoValue)));
     return withDescription(std::string(CocoaErrorDomain), code,
         format("%@ failed for \"%@\": %s", operation, path, std::strerror(errnoValue)), posix);
 }

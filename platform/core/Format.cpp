@@ -81,8 +81,8 @@ struct Conversion {
 
 class Formatter {
 public:
-    Formatter(std::string_view format, std::span<const FormatArgument> arguments)
-        : format_(format), arguments_(arguments) {}
+    Formatter(std::string_view format, std::span<const FormatArgument> arguments) :
+        format_(format), arguments_(arguments) {}
 
     std::string run() {
         while (position_ < format_.size()) {
@@ -121,15 +121,18 @@ private:
 
     std::optional<Conversion> parseConversion() {
         Conversion conversion;
-        while (position_ < format_.size() && std::string_view("-+ #0").find(format_[position_]) != std::string_view::npos)
+        while (
+            position_ < format_.size() && std::string_view("-+ #0").find(format_[position_]) != std::string_view::npos)
             conversion.flags += format_[position_++];
-        if (position_ < format_.size() && (format_[position_] == '*' || (format_[position_] >= '1' && format_[position_] <= '9')))
+        if (position_ < format_.size()
+            && (format_[position_] == '*' || (format_[position_] >= '1' && format_[position_] <= '9')))
             conversion.width = parseNumberOrStar();
         if (position_ < format_.size() && format_[position_] == '.') {
             ++position_;
             conversion.precision = parseNumberOrStar();
         }
-        while (position_ < format_.size() && std::string_view("hlqLjzt").find(format_[position_]) != std::string_view::npos)
+        while (position_ < format_.size()
+            && std::string_view("hlqLjzt").find(format_[position_]) != std::string_view::npos)
             conversion.length += format_[position_++];
         if (position_ >= format_.size())
             return std::nullopt;

@@ -20,8 +20,7 @@ Value::Value(std::string text) : storage_(std::move(text)) {}
 Value::Value(platform::Bytes bytes) : storage_(std::move(bytes)) {}
 Value::Value(platform::Date date) : storage_(date) {}
 Value::Value(platform::Array array) : storage_(detail::Boxed<platform::Array>(std::move(array))) {}
-Value::Value(platform::Dictionary dictionary)
-    : storage_(detail::Boxed<platform::Dictionary>(std::move(dictionary))) {}
+Value::Value(platform::Dictionary dictionary) : storage_(detail::Boxed<platform::Dictionary>(std::move(dictionary))) {}
 
 Value::Value(const Value&) = default;
 Value::Value(Value&&) noexcept = default;
@@ -248,8 +247,10 @@ bool operator==(const Value& a, const Value& b) {
     return std::visit(
         [&](const auto& left) {
             using T = std::decay_t<decltype(left)>;
-            if constexpr (std::is_same_v<T, detail::Boxed<Array>> || std::is_same_v<T, detail::Boxed<Dictionary>>
-                || std::is_same_v<T, std::monostate>)
+            if constexpr (
+                std::is_same_v<T,
+                    detail::Boxed<
+                        Array>> || std::is_same_v<T, detail::Boxed<Dictionary>> || std::is_same_v<T, std::monostate>)
                 return true;
             else
                 return left == std::get<T>(b.storage_);

@@ -16,9 +16,7 @@ public:
     std::vector<std::string> lines;
 };
 
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
-    previous_ = platform::SystemLog::shared().setSink(sink_);
-}
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) { previous_ = platform::SystemLog::shared().setSink(sink_); }
 
 LogCapture::~LogCapture() { platform::SystemLog::shared().setSink(previous_); }
 

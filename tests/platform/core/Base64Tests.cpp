@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 TEST(Base64, encodes_rfc4648_vectors_on_one_line) {
-    const std::pair<std::string, std::string> vectors[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"}, {"ab", "YWI="},
-        {"a", "YQ=="}, {"\xFB\xFF", "+/8="}};
+    const std::pair<std::string, std::string> vectors[]
+        = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+            {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"\xFB\xFF", "+/8="}};
     for (auto& [plain, encoded] : vectors) {
         EXPECT_EQ(platform::base64EncodedString(plain), encoded);
         auto decoded = platform::dataFromBase64String(encoded);

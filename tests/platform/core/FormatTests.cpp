@@ -19,10 +19,10 @@ TEST_P(FormatTable, prints_as_the_platform_does) { EXPECT_EQ(GetParam().actual, 
 INSTANTIATE_TEST_SUITE_P(Conversions, FormatTable,
     testing::Values(
         // Integers with flags, width and precision.
-        FormatCase {"42", format("%d", 42)}, FormatCase {"-7", format("%i", -7)},
-        FormatCase {"007", format("%03d", 7)}, FormatCase {"  7", format("%3d", 7)},
-        FormatCase {"7  |", format("%-3d|", 7)}, FormatCase {"+5", format("%+d", 5)},
-        FormatCase {" 5", format("% d", 5)}, FormatCase {"00042", format("%.5d", 42)},
+        FormatCase {"42", format("%d", 42)}, FormatCase {"-7", format("%i", -7)}, FormatCase {"007", format("%03d", 7)},
+        FormatCase {"  7", format("%3d", 7)}, FormatCase {"7  |", format("%-3d|", 7)},
+        FormatCase {"+5", format("%+d", 5)}, FormatCase {" 5", format("% d", 5)},
+        FormatCase {"00042", format("%.5d", 42)},
         // %d takes 32 bits; the l, ll and q modifiers take 64.
         FormatCase {"-1", format("%d", std::int64_t(0xFFFFFFFF))},
         FormatCase {"4294967295", format("%ld", std::int64_t(0xFFFFFFFF))},
@@ -54,6 +54,4 @@ INSTANTIATE_TEST_SUITE_P(Conversions, FormatTable,
         FormatCase {"[WARN] hello", format("[%@] %@", "WARN", "hello")},
         FormatCase {"?appid=key&appver=200&client=1", format("?appid=%@&appver=%d&client=1", "key", 200)}));
 
-TEST(Format, star_width_and_precision_take_arguments) {
-    EXPECT_EQ(format("%*d|%.*f", 4, 7, 2, 3.14159), "   7|3.14");
-}
+TEST(Format, star_width_and_precision_take_arguments) { EXPECT_EQ(format("%*d|%.*f", 4, 7, 2, 3.14159), "   7|3.14"); }

@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueConversions,
         ConversionCase {Value("007"), 7, 7, 7, true}, ConversionCase {Value(".5"), 0, 0, 0.5, false},
         ConversionCase {Value("99999999999"), 99999999999, 2147483647, 99999999999, true},
         ConversionCase {Value(std::int64_t(0x100000005)), 0x100000005, 5, 4294967301.0, true},
-        ConversionCase {Value(1e300), INT64_MAX, -1, 1e300, true},
-        ConversionCase {Value(Array {1}), 0, 0, 0, false}));
+        ConversionCase {Value(1e300), INT64_MAX, -1, 1e300, true}, ConversionCase {Value(Array {1}), 0, 0, 0, false}));
 
 TEST(Value, description_prints_as_percent_at_does) {
     EXPECT_EQ(Value("plain").description(), "plain");
