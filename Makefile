@@ -1,10 +1,14 @@
 # The two commands of README.md, and the CI's sanitizer build.
 #   make run    builds and runs the app on the simulated device
 #   make test   builds and runs every test
+#   make fuzz FUZZER=json_fuzzer SECONDS=60   runs one libFuzzer target (docs/testing.md)
 # Each installs missing Debian packages first (scripts/setup.sh).
 
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZER ?= json_fuzzer
+SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -33,5 +37,19 @@ test-sanitize: setup
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# Seed inputs per fuzzer (read only); new finds go to $(FUZZ_BUILD_DIR)/corpus/<fuzzer>,
+# crashing inputs to $(FUZZ_BUILD_DIR)/crashes/.
+FUZZ_SEEDS_json_fuzzer = ../shared/testdata/json-test-suite/test_parsing
+FUZZ_SEEDS_medley_config_fuzzer = ../shared/testdata/json-test-suite/test_parsing
+
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FUZZERS=ON -DTW_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZER)
+	mkdir -p $(FUZZ_BUILD_DIR)/corpus/$(FUZZER) $(FUZZ_BUILD_DIR)/crashes
+	$(FUZZ_BUILD_DIR)/fuzz/$(FUZZER) -max_total_time=$(SECONDS) \
+	  -artifact_prefix=$(FUZZ_BUILD_DIR)/crashes/$(FUZZER)- \
+	  $(if $(wildcard fuzz/$(FUZZER).dict),-dict=fuzz/$(FUZZER).dict) \
+	  $(FUZZ_BUILD_DIR)/corpus/$(FUZZER) $(wildcard $(FUZZ_SEEDS_$(FUZZER)))
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -1,10 +1,12 @@
 // tamberwhisk — runs Tamberwhisk app bundles on the simulated phone platform.
 
+#include "app/CheckConfigCommand.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/UUID.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string_view>
 
 namespace {
@@ -15,6 +17,10 @@ Runs Tamberwhisk, a hybrid HTML5 game app, on a simulated phone platform.
 
 Commands:
   platform      Print what the simulated platform provides in this build.
+  check-config FILE
+                Read FILE as a mediation configuration document and print
+                what the mediation layer makes of it (exit 1 when it fails
+                to parse, 2 when FILE cannot be read).
   help          Print this text (also --help, -h).
 
 The app shell and its run command arrive with the shell; until then
@@ -24,7 +30,10 @@ The app shell and its run command arrive with the shell; until then
 void printPlatform() {
     std::puts("Tamberwhisk simulated phone platform");
     std::puts("  core:       property values, errors, format, system and mediation logs, Base64, class registry");
-    std::puts("  foundation: UUIDs");
+    std::puts("  foundation: run loop with real and virtual clocks, timers, notifications, files, property lists,");
+    std::puts("              URLs, bundles and the app container, user defaults, locale, UUIDs");
+    std::puts("  json:       JSON codecs on RapidJSON");
+    std::puts("  medley:     mediation configuration, adapter registry and errors (see `tamberwhisk check-config`)");
     std::printf("  a fresh device identifier: %s\n", platform::UUID::generateString().c_str());
 }
 
@@ -35,6 +44,13 @@ int main(int argc, char** argv) {
     if (command == "help" || command == "--help" || command == "-h") {
         std::fputs(Usage.data(), stdout);
         return 0;
+    }
+    if (command == "check-config") {
+        if (argc != 3) {
+            std::fprintf(stderr, "usage: tamberwhisk check-config FILE\n");
+            return 2;
+        }
+        return CheckConfigCommand::run(argv[2], std::cout, std::cerr);
     }
     if (command == "platform") {
         printPlatform();

@@ -13,6 +13,22 @@ if(TW_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing: the whole tree gets libFuzzer's coverage instrumentation and the
+# sanitizers; only the fuzzer executables (fuzz/) link libFuzzer itself.
+if(TW_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TW_FUZZERS needs clang: configure with CC=clang CXX=clang++ (or use `make fuzz`)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Test data from outside the project (a JSON parsing suite, ...), read in place.
+set(TW_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH "Test data from outside the project")
+if(NOT IS_DIRECTORY "${TW_TESTDATA_DIR}" AND IS_DIRECTORY "/work/shared/testdata")
+  set(TW_TESTDATA_DIR "/work/shared/testdata" CACHE PATH "Test data from outside the project" FORCE)
+endif()
+
 # tw_area_library(<target> DEPENDS <libs...>)
 # A static library from every source file of the current folder; headers are
 # included from the repository root ("platform/core/Value.h").
@@ -35,7 +51,7 @@ function(tw_area_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} tw_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TW_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+    TW_TESTDATA_DIR="${TW_TESTDATA_DIR}")
   tw_configure_target(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -19,7 +19,7 @@ public:
     static constexpr std::string_view CocoaErrorDomain = "NSCocoaErrorDomain";
     static constexpr std::string_view POSIXErrorDomain = "NSPOSIXErrorDomain";
 
-    // The file error codes of the Cocoa domain that callers map to their own codes.
+    // The file and property-list error codes of the Cocoa domain that callers map to their own codes.
     enum CocoaCode : std::int64_t {
         FileNoSuchFile = 4,
         FileReadUnknown = 256,
@@ -29,6 +29,8 @@ public:
         FileWriteNoPermission = 513,
         FileWriteFileExists = 516,
         FileWriteOutOfSpace = 640,
+        PropertyListReadCorrupt = 3840,
+        PropertyListWriteInvalid = 3851,
     };
 
     Error(std::string domain, std::int64_t code, Dictionary userInfo = {},

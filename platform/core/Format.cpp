@@ -140,13 +140,17 @@ private:
         return conversion;
     }
 
-    static std::string cSpecification(const Conversion& conversion, std::string_view length, char type) {
-        std::string specification = "%" + conversion.flags;
+    // The conversion as written, with another length modifier and type.
+    static std::string specificationText(const Conversion& conversion, std::string_view length, char type) {
+        std::string specification(1, '%');
+        specification.append(conversion.flags);
         if (conversion.width >= 0)
-            specification += std::to_string(conversion.width);
+            specification.append(std::to_string(conversion.width));
         if (conversion.precision >= 0)
-            specification += "." + std::to_string(conversion.precision);
-        return specification + std::string(length) + type;
+            specification.append(1, '.').append(std::to_string(conversion.precision));
+        specification.append(length);
+        specification.push_back(type);
+        return specification;
     }
 
     template <typename T>
@@ -246,7 +250,7 @@ private:
         case 'd':
         case 'i':
         case 'D':
-            printC(cSpecification(conversion, "ll", 'd'), static_cast<long long>(signedOfWidth(conversion, next())));
+            printC(specificationText(conversion, "ll", 'd'), static_cast<long long>(signedOfWidth(conversion, next())));
             return;
         case 'u':
         case 'U':
@@ -255,7 +259,7 @@ private:
         case 'o':
         case 'O': {
             char type = conversion.conversion == 'U' ? 'u' : conversion.conversion == 'O' ? 'o' : conversion.conversion;
-            printC(cSpecification(conversion, "ll", type),
+            printC(specificationText(conversion, "ll", type),
                 static_cast<unsigned long long>(unsignedOfWidth(conversion, next())));
             return;
         }
@@ -267,16 +271,11 @@ private:
         case 'G':
         case 'a':
         case 'A':
-            printC(cSpecification(conversion, "", conversion.conversion), next().asDouble());
+            printC(specificationText(conversion, "", conversion.conversion), next().asDouble());
             return;
         default:
             // Not a conversion we know: keep the text as written.
-            output_ += '%' + conversion.flags;
-            if (conversion.width >= 0)
-                output_ += std::to_string(conversion.width);
-            if (conversion.precision >= 0)
-                output_ += "." + std::to_string(conversion.precision);
-            output_ += conversion.length + conversion.conversion;
+            output_.append(specificationText(conversion, conversion.length, conversion.conversion));
         }
     }
 

@@ -1,0 +1,7 @@
+#include "medley/adapters/iad/MedleyAdapterIAd.h"
+
+MedleyAdapterIAd::~MedleyAdapterIAd() { stopBeingDelegate(); }
+
+void MedleyAdapterIAd::getAd() { notifyViewOfFailure(std::nullopt); }
+
+void MedleyAdapterIAd::stopBeingDelegate() {}

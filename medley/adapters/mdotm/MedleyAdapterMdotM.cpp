@@ -1,0 +1,7 @@
+#include "medley/adapters/mdotm/MedleyAdapterMdotM.h"
+
+MedleyAdapterMdotM::~MedleyAdapterMdotM() { stopBeingDelegate(); }
+
+void MedleyAdapterMdotM::getAd() { notifyViewOfFailure(std::nullopt); }
+
+void MedleyAdapterMdotM::stopBeingDelegate() {}

@@ -1,0 +1,37 @@
+#include "medley/internal/MedleyService.h"
+
+#include "platform/foundation/Bundle.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::optional<platform::URL> configuredBaseURL() {
+    auto bundle = platform::Bundle::mainBundle();
+    if (!bundle)
+        return std::nullopt;
+    auto* text = bundle->objectForInfoDictionaryKey(MedleyService::InfoDictionaryKey).text();
+    if (!text)
+        return std::nullopt;
+    auto url = platform::URL::URLWithString(*text);
+    if (!url || url->host().empty())
+        return std::nullopt;
+    auto scheme = url->scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "http" && scheme != "https")
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+platform::URL MedleyService::baseURL() {
+    if (auto configured = configuredBaseURL())
+        return *configured;
+    return *platform::URL::URLWithString(DefaultBaseURL);
+}
+
+std::optional<platform::URL> MedleyService::addressOf(std::string_view script) {
+    return platform::URL::URLWithString_relativeToURL(script, baseURL());
+}
