@@ -1,6 +1,7 @@
 // tamberwhisk — runs Tamberwhisk app bundles on the simulated phone platform.
 
 #include "app/CheckConfigCommand.h"
+#include "app/EncryptPageCommand.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/UUID.h"
@@ -21,10 +22,22 @@ Commands:
                 Read FILE as a mediation configuration document and print
                 what the mediation layer makes of it (exit 1 when it fails
                 to parse, 2 when FILE cannot be read).
+  encrypt-page INPUT.html OUTPUT
+                Encrypt a start page the way the app stores it in its
+                bundle (AES-256-ECB, zero-filled to whole blocks).
   help          Print this text (also --help, -h).
+
+`tamberwhisk COMMAND --help` describes one command.
 
 The app shell and its run command arrive with the shell; until then
 `tamberwhisk platform` shows the layers that are ready.
+)";
+
+constexpr std::string_view CheckConfigUsage = R"(usage: tamberwhisk check-config FILE
+
+Reads FILE as a mediation configuration document and prints what the
+mediation layer makes of it. Exit status 1 when it fails to parse, 2 when
+FILE cannot be read.
 )";
 
 void printPlatform() {
@@ -45,12 +58,28 @@ int main(int argc, char** argv) {
         std::fputs(Usage.data(), stdout);
         return 0;
     }
+    bool wantsHelp = argc == 3 && (std::string_view(argv[2]) == "--help" || std::string_view(argv[2]) == "-h");
     if (command == "check-config") {
+        if (wantsHelp) {
+            std::fputs(CheckConfigUsage.data(), stdout);
+            return 0;
+        }
         if (argc != 3) {
             std::fprintf(stderr, "usage: tamberwhisk check-config FILE\n");
             return 2;
         }
         return CheckConfigCommand::run(argv[2], std::cout, std::cerr);
+    }
+    if (command == "encrypt-page") {
+        if (wantsHelp) {
+            std::fputs(EncryptPageCommand::Usage, stdout);
+            return 0;
+        }
+        if (argc != 4) {
+            std::fputs(EncryptPageCommand::Usage, stderr);
+            return EncryptPageCommand::Failed;
+        }
+        return EncryptPageCommand::run(argv[2], argv[3], std::cerr);
     }
     if (command == "platform") {
         printPlatform();

@@ -1,0 +1,70 @@
+#include "platform/net/FileURLProtocol.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/net/HTTPText.h"
+#include "platform/net/URLError.h"
+
+#include <map>
+
+namespace platform {
+
+bool FileURLProtocol::canInitWithRequest(const URLRequest& request) { return request.URL().isFileURL(); }
+
+std::string FileURLProtocol::MIMETypeForExtension(std::string_view extension) {
+    static const std::map<std::string, std::string, std::less<>> types {
+        {"caf", "audio/x-caf"},
+        {"css", "text/css"},
+        {"gif", "image/gif"},
+        {"htm", "text/html"},
+        {"html", "text/html"},
+        {"jpeg", "image/jpeg"},
+        {"jpg", "image/jpeg"},
+        {"js", "application/x-javascript"},
+        {"json", "application/json"},
+        {"m4a", "audio/mp4"},
+        {"mov", "video/quicktime"},
+        {"mp3", "audio/mpeg"},
+        {"mp4", "video/mp4"},
+        {"pdf", "application/pdf"},
+        {"plist", "application/x-plist"},
+        {"png", "image/png"},
+        {"svg", "image/svg+xml"},
+        {"txt", "text/plain"},
+        {"wav", "audio/x-wav"},
+        {"xml", "text/xml"},
+    };
+    auto found = types.find(asciiLowercased(extension));
+    return found == types.end() ? "application/octet-stream" : found->second;
+}
+
+void FileURLProtocol::startLoading() {
+    const URL& url = request().URL();
+    const std::string path = url.path();
+    const auto& fileManager = FileManager::defaultManager();
+    bool isDirectory = false;
+    if (path.empty() || !fileManager.fileExistsAtPath(path, &isDirectory)) {
+        client()->URLProtocol_didFailWithError(*this, URLError::make(URLError::FileDoesNotExist, url));
+        return;
+    }
+    if (isDirectory) {
+        client()->URLProtocol_didFailWithError(*this, URLError::make(URLError::FileIsDirectory, url));
+        return;
+    }
+    auto contents = fileManager.contentsAtPath(path);
+    if (contents.isError()) {
+        auto underlying = std::make_shared<const Error>(contents.releaseError());
+        client()->URLProtocol_didFailWithError(
+            *this, URLError::make(URLError::NoPermissionsToReadFile, url, std::move(underlying)));
+        return;
+    }
+    Bytes data = contents.releaseValue();
+    auto response = std::make_shared<const URLResponse>(
+        url, MIMETypeForExtension(url.pathExtension()), static_cast<std::int64_t>(data.size()), std::nullopt);
+    client()->URLProtocol_didReceiveResponse_cacheStoragePolicy(
+        *this, std::move(response), URLCacheStoragePolicy::Allowed);
+    if (!data.empty())
+        client()->URLProtocol_didLoadData(*this, std::move(data));
+    client()->URLProtocolDidFinishLoading(*this);
+}
+
+} // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+// platform::HTTPURLProtocol — the built-in protocol for http: and https: URLs:
+// one libcurl transfer on the CurlSession of the load's run loop.
+//
+// - The request's method, header fields and body are sent as given (no
+//   "Expect: 100-continue"); fields whose name or value could break the
+//   request (line breaks, NUL, a colon in the name) are left out. Proxies from
+//   the environment are not used. Compressed bodies are decoded.
+// - The time-out is an idle time-out on the loop's clock: the load fails with
+//   TimedOut when nothing is sent or received for timeoutInterval (60 s when
+//   the request's is not positive).
+// - Redirects (301, 302, 303, 307, 308 with a Location) are not followed here:
+//   the client is told, and loads the new request through the protocol
+//   classes again, so every hop passes the registered protocols. 303, and 301
+//   or 302 after a POST, continue as a body-less GET; "Authorization" and
+//   "Cookie" fields are dropped when the host or scheme changes.
+// - Cookies follow HTTPCookieStorage's accept policy.
+//
+// Failures are URL errors whose underlying error is libcurl's (domain
+// "libcurl", curl's code and message).
+
+#include "platform/net/CurlSession.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLProtocol.h"
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+class HTTPURLProtocol final : public URLProtocol, public CurlTransfer {
+public:
+    HTTPURLProtocol(URLRequest request, std::shared_ptr<URLProtocolClient> client, std::shared_ptr<RunLoop> loop);
+    ~HTTPURLProtocol() override;
+
+    static bool canInitWithRequest(const URLRequest& request);
+    static URLRequest canonicalRequestForRequest(const URLRequest& request) { return request; }
+
+    void startLoading() override;
+    void stopLoading() override;
+
+private:
+    void curlTransferDidComplete(CURLcode result) override;
+    void curlTransferAbandoned() override;
+
+    bool configureTransfer();
+    static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* protocol);
+    static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* protocol);
+    static int progressCallback(
+        void* protocol, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
+    void receiveHeaderLine(std::string_view line);
+    void headersEnded();
+    void noteActivity();
+    void scheduleIdleCheck(Duration delay);
+    void checkIdle();
+    std::optional<URLRequest> redirectedRequest() const;
+    Error errorForResult(CURLcode result) const;
+    // Ends the load for good: no curl handle in the session, no timer.
+    void end();
+
+    CURL* easy_ = nullptr;
+    curl_slist* headerList_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<CurlSession> session_;
+    bool running_ = false;
+    bool ended_ = false;
+
+    int statusCode_ = 0;
+    HTTPHeaderFields headerFields_;
+    bool readingHeaders_ = false;
+    bool redirecting_ = false;
+    std::shared_ptr<const HTTPURLResponse> response_;
+    std::int64_t bytesSent_ = 0;
+    std::int64_t bytesReceived_ = 0;
+
+    Duration timeout_;
+    Duration startUptime_ {};
+    Duration lastActivity_ {};
+    std::shared_ptr<Timer> idleTimer_;
+};
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/sim/Automation.h"
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+
+namespace platform::sim {
+
+void Automation::startDevice(const DeviceProfile& profile) {
+    Application::sharedApplication().reset();
+    Device::currentDevice().reset();
+    ViewAnimation::reset();
+    profile.apply();
+}
+
+void Automation::advance(Duration appTime) { loop_->runFor(appTime); }
+
+bool Automation::tap(Point screenPoint) {
+    auto window = Application::sharedApplication().keyWindow();
+    if (!window || window->isHidden())
+        return false;
+    Event event;
+    auto hit = window->hitTest_withEvent(window->convertPointFromSuperview(screenPoint), &event);
+    if (!hit)
+        return false;
+    Touch touch {hit, screenPoint};
+    hit->touchesBegan_withEvent(touch, event);
+    hit->touchesEnded_withEvent(touch, event);
+    return true;
+}
+
+bool Automation::tap(const std::shared_ptr<View>& view) {
+    auto window = Application::sharedApplication().keyWindow();
+    if (!view || !window || view->window() != window)
+        return false;
+    Point centre = view->convertPoint_toView(view->bounds().center(), nullptr);
+    Point onScreen = window->convertPointToSuperview(centre);
+    auto hit = window->hitTest_withEvent(centre, nullptr);
+    if (!hit || !hit->isDescendantOfView(*view))
+        return false;
+    return tap(onScreen);
+}
+
+bool Automation::pressAlertButton(int index) {
+    const auto& alerts = Application::sharedApplication().visibleAlertViews();
+    if (alerts.empty())
+        return false;
+    auto alert = alerts.back();
+    return alert->pressButtonAtIndex(index);
+}
+
+void Automation::resignActive() { Application::sharedApplication().resignActive(); }
+void Automation::enterBackground() { Application::sharedApplication().enterBackground(); }
+void Automation::enterForeground() { Application::sharedApplication().enterForeground(); }
+void Automation::becomeActive() { Application::sharedApplication().becomeActive(); }
+void Automation::terminate() { Application::sharedApplication().terminate(); }
+void Automation::sendMemoryWarning() { Application::sharedApplication().receiveMemoryWarning(); }
+void Automation::rotate(DeviceOrientation orientation) { Device::currentDevice().setOrientation(orientation); }
+
+bool Automation::openURL(const std::optional<URL>& url) { return Application::sharedApplication().deliverOpenURL(url); }
+
+ErrorOr<void> Automation::screenshot(const std::string& path) const { return ViewRenderer::writeScreenPNG(path); }
+
+} // namespace platform::sim

@@ -1,0 +1,64 @@
+#pragma once
+// platform::sim::Automation — what a person (or the system) does to the
+// simulated phone, for tests and the command line: start the device with a
+// profile, let app time pass, tap, press alert buttons, send application
+// state changes and memory warnings, turn the device, open a URL in the app,
+// and take a screenshot. Main thread; the loop is the one that runs the app.
+
+#include "platform/core/ErrorOr.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/sim/DeviceProfile.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+class View;
+}
+
+namespace platform::sim {
+
+class Automation {
+public:
+    explicit Automation(std::shared_ptr<RunLoop> loop = RunLoop::main()) : loop_(std::move(loop)) {}
+
+    // A freshly started device: the application as before launch, the device
+    // upright with no orientation notifications, no animations under way,
+    // then the profile applied.
+    static void startDevice(const DeviceProfile& profile);
+
+    // Runs the loop for appTime (on a virtual clock, without waiting).
+    void advance(Duration appTime);
+
+    // A tap at a point of the screen: the key window's view under it gets the
+    // touch. False when nothing is there.
+    bool tap(Point screenPoint);
+    // A tap at the centre of view, where it is on screen now. False when it
+    // is not in the key window or something hides it.
+    bool tap(const std::shared_ptr<View>& view);
+
+    // Presses button index of the alert shown last. False without such an alert or button.
+    bool pressAlertButton(int index);
+
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    void becomeActive();
+    void terminate();
+    void sendMemoryWarning();
+    void rotate(DeviceOrientation orientation);
+    // The system asks the app to open url; the app delegate's answer.
+    bool openURL(const std::optional<URL>& url);
+
+    // The screen as a PNG file.
+    ErrorOr<void> screenshot(const std::string& path) const;
+
+private:
+    std::shared_ptr<RunLoop> loop_;
+};
+
+} // namespace platform::sim

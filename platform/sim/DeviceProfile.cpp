@@ -1,0 +1,282 @@
+#include "platform/sim/DeviceProfile.h"
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Format.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Locale.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "json/JSONCoding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <span>
+#include <utility>
+
+namespace platform::sim {
+
+namespace {
+
+Error profileError(DeviceProfile::ErrorCode code, std::string description) {
+    return Error::withDescription(std::string(DeviceProfile::ErrorDomain), code, "device profile: " + description);
+}
+
+Error wrongKind(const std::string& path, std::string_view kind) {
+    return profileError(DeviceProfile::WrongKind, format("field \"%@\" must be %@", path, kind));
+}
+
+Error badValue(const std::string& path, std::string_view expectation) {
+    return profileError(DeviceProfile::BadValue, format("field \"%@\" must be %@", path, expectation));
+}
+
+// One field of the JSON form: how to read it into a profile and how to write it out.
+struct Field {
+    std::string_view name;
+    std::function<ErrorOr<void>(const Value&, DeviceProfile&, const std::string& path)> read;
+    std::function<Value(const DeviceProfile&)> write;
+};
+
+template <typename T>
+using Member = T DeviceProfile::*;
+
+Field textField(std::string_view name, Member<std::string> member) {
+    return {name,
+        [member](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            if (!value.isText())
+                return wrongKind(path, "a text");
+            profile.*member = *value.text();
+            return {};
+        },
+        [member](const DeviceProfile& profile) { return Value(profile.*member); }};
+}
+
+Field booleanField(std::string_view name, Member<bool> member) {
+    return {name,
+        [member](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            if (!value.isBoolean())
+                return wrongKind(path, "true or false");
+            profile.*member = *value.boolean();
+            return {};
+        },
+        [member](const DeviceProfile& profile) { return Value(profile.*member); }};
+}
+
+Field textListField(std::string_view name, Member<std::vector<std::string>> member) {
+    return {name,
+        [member](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            const Array* items = value.array();
+            if (!items || !std::all_of(items->begin(), items->end(), [](const Value& item) { return item.isText(); }))
+                return wrongKind(path, "an array of texts");
+            std::vector<std::string> texts;
+            for (const Value& item : *items)
+                texts.push_back(*item.text());
+            profile.*member = std::move(texts);
+            return {};
+        },
+        [member](const DeviceProfile& profile) {
+            Array items;
+            for (const std::string& text : profile.*member)
+                items.emplace_back(text);
+            return Value(std::move(items));
+        }};
+}
+
+// A text field that takes one of a few names.
+template <typename T>
+Field choiceField(std::string_view name, Member<T> member, std::vector<std::pair<std::string, T>> choices) {
+    std::string expectation;
+    for (std::size_t index = 0; index < choices.size(); ++index)
+        expectation += (index == 0                           ? ""
+                               : index + 1 == choices.size() ? " or "
+                                                             : ", ")
+            + format("\"%@\"", choices[index].first);
+    return {name,
+        [member, choices, expectation](
+            const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            if (!value.isText())
+                return wrongKind(path, "a text");
+            for (auto& [choiceName, choice] : choices) {
+                if (*value.text() == choiceName) {
+                    profile.*member = choice;
+                    return {};
+                }
+            }
+            return badValue(path, expectation);
+        },
+        [member, choices](const DeviceProfile& profile) {
+            for (auto& [choiceName, choice] : choices) {
+                if (profile.*member == choice)
+                    return Value(choiceName);
+            }
+            return Value();
+        }};
+}
+
+std::optional<double> numberOf(const Value& value) {
+    if (value.isInteger() || value.isDouble())
+        return value.number();
+    return std::nullopt;
+}
+
+ErrorOr<void> readObject(
+    const Value& value, std::span<const Field> fields, DeviceProfile& profile, const std::string& prefix);
+
+Field screenField() {
+    auto positive = [](std::string_view name, auto setter, auto getter) {
+        return Field {name,
+            [setter](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                auto number = numberOf(value);
+                if (!number)
+                    return wrongKind(path, "a number");
+                if (!(*number > 0) || !std::isfinite(*number))
+                    return badValue(path, "greater than 0");
+                setter(profile, *number);
+                return {};
+            },
+            [getter](const DeviceProfile& profile) { return Value(getter(profile)); }};
+    };
+    static const std::vector<Field> screen {
+        positive(
+            "width", [](DeviceProfile& p, double v) { p.screenSize.width = v; },
+            [](const DeviceProfile& p) { return p.screenSize.width; }),
+        positive(
+            "height", [](DeviceProfile& p, double v) { p.screenSize.height = v; },
+            [](const DeviceProfile& p) { return p.screenSize.height; }),
+        positive(
+            "scale", [](DeviceProfile& p, double v) { p.screenScale = v; },
+            [](const DeviceProfile& p) { return p.screenScale; }),
+    };
+    return {"screen",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) {
+            return readObject(value, screen, profile, path);
+        },
+        [](const DeviceProfile& profile) {
+            Dictionary written;
+            for (const Field& field : screen)
+                written.set(std::string(field.name), field.write(profile));
+            return Value(std::move(written));
+        }};
+}
+
+Field orientationField() {
+    return {"orientation",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            if (!value.isInteger())
+                return wrongKind(path, "an integer");
+            if (*value.integer() < 0 || *value.integer() > 6)
+                return badValue(path, "0 to 6");
+            profile.orientation = static_cast<DeviceOrientation>(*value.integer());
+            return {};
+        },
+        [](const DeviceProfile& profile) { return Value(static_cast<int>(profile.orientation)); }};
+}
+
+// Every field of the JSON form, in the order it is written.
+const std::vector<Field>& profileFields() {
+    static const std::vector<Field> fields {
+        choiceField<UserInterfaceIdiom>(
+            "idiom", &DeviceProfile::idiom, {{"phone", UserInterfaceIdiom::Phone}, {"pad", UserInterfaceIdiom::Pad}}),
+        textField("model", &DeviceProfile::model),
+        textField("systemName", &DeviceProfile::systemName),
+        textField("systemVersion", &DeviceProfile::systemVersion),
+        textField("name", &DeviceProfile::name),
+        textField("locale", &DeviceProfile::locale),
+        screenField(),
+        orientationField(),
+        booleanField("multitasking", &DeviceProfile::multitasking),
+        choiceField<DeviceProfile::Network>("network", &DeviceProfile::network,
+            {{"wifi", DeviceProfile::Network::WiFi}, {"cellular", DeviceProfile::Network::Cellular},
+                {"none", DeviceProfile::Network::None}}),
+        textListField("urlSchemes", &DeviceProfile::urlSchemes),
+        textListField("platformClasses", &DeviceProfile::platformClasses),
+    };
+    return fields;
+}
+
+ErrorOr<void> readObject(
+    const Value& value, std::span<const Field> fields, DeviceProfile& profile, const std::string& prefix) {
+    const Dictionary* object = value.dictionary();
+    if (!object)
+        return prefix.empty() ? profileError(DeviceProfile::NotAnObject, "not a JSON object")
+                              : wrongKind(prefix, "an object");
+    for (const auto& [key, member] : *object) {
+        std::string path = prefix.empty() ? key : prefix + "." + key;
+        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == key; });
+        if (field == fields.end())
+            return profileError(DeviceProfile::UnknownField, format("unknown field \"%@\"", path));
+        auto read = field->read(member, profile, path);
+        if (read.isError())
+            return read;
+    }
+    return {};
+}
+
+DeviceProfile& currentProfile() {
+    static DeviceProfile profile;
+    return profile;
+}
+
+} // namespace
+
+const std::vector<std::string>& DeviceProfile::optionalPlatformClasses() {
+    static const std::vector<std::string> classes {"ADBannerView", "UIPopoverController", "AVAudioRecorder"};
+    return classes;
+}
+
+DeviceProfile DeviceProfile::tablet() {
+    DeviceProfile profile;
+    profile.idiom = UserInterfaceIdiom::Pad;
+    profile.model = "iPad";
+    profile.name = "Tamberwhisk Tablet";
+    profile.screenSize = {768, 1024};
+    profile.screenScale = 1;
+    // A tablet makes no calls and sends no text messages.
+    profile.urlSchemes = {"mailto", "http", "https"};
+    return profile;
+}
+
+ErrorOr<DeviceProfile> DeviceProfile::fromJSON(std::string_view text) {
+    auto value = json::objectFromJSONString(text);
+    if (!value)
+        return profileError(NotAnObject, "not a JSON object");
+    DeviceProfile profile;
+    auto read = readObject(*value, profileFields(), profile, "");
+    if (read.isError())
+        return read.releaseError();
+    return profile;
+}
+
+ErrorOr<DeviceProfile> DeviceProfile::fromFile(const std::string& path) {
+    auto contents = FileManager::defaultManager().contentsAtPath(path);
+    if (contents.isError())
+        return profileError(Unreadable, format("cannot read %@: %@", path, contents.error().localizedDescription()));
+    const Bytes& bytes = contents.value();
+    return fromJSON(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string DeviceProfile::JSONText() const {
+    Dictionary written;
+    for (const Field& field : profileFields())
+        written.set(std::string(field.name), field.write(*this));
+    return json::JSONString(Value(std::move(written)));
+}
+
+void DeviceProfile::apply() const {
+    Screen::mainScreen().setBounds(screenSize);
+    Screen::mainScreen().setScale(screenScale);
+    Device& device = Device::currentDevice();
+    device.setIdentity({model, systemName, systemVersion, name, idiom, multitasking});
+    device.setOrientation(orientation);
+    Locale::setCurrentLocaleIdentifier(locale);
+    Application::sharedApplication().setOtherAppURLSchemes(urlSchemes);
+    for (const std::string& optional : optionalPlatformClasses()) {
+        if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
+            ClassRegistry::shared().removeClass(optional);
+    }
+    currentProfile() = *this;
+}
+
+const DeviceProfile& DeviceProfile::current() { return currentProfile(); }
+
+} // namespace platform::sim

@@ -1,0 +1,41 @@
+#pragma once
+// The page's document: Node, Element, Text, Comment, DocumentFragment and
+// Document over a tree built from the parsed markup; getElementById,
+// getElementsByTagName, querySelector, createElement, appendChild,
+// textContent, innerHTML, attributes, inline event handler attributes
+// (<body onload="...">), link activation, readyState and currentScript.
+//
+// Written in JavaScript so that nodes are ordinary objects the engine's
+// garbage collector owns: identity, expando properties and listeners stay
+// with a node for as long as the page can reach it. It runs once in every new
+// page after EventBinding. The native side builds the parsed tree through
+// internals.buildDocument and learns of what the page's script does through
+// the native hooks below.
+
+#include "platform/web/HTMLParser.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <vector>
+
+namespace platform {
+
+class WebPage;
+
+struct DocumentBinding {
+    // Adds the native hooks the script reads to native.
+    static void install(WebPage& page, JSObjectRef native);
+    // Parsed nodes as the records internals.buildDocument takes:
+    // [parent, kind (1 element, 3 text, 8 comment), name, [name, value, ...], text, line].
+    static JSObjectRef makeRecords(JSContextRef context, const std::vector<HTMLNode>& nodes);
+
+    // A function of (native, internals, window). Reads the native hooks
+    // resolveURL(text), documentURL(), parseFragment(markup, context),
+    // runScriptElement(element, src, text), navigateFrame(url), followLink(url)
+    // and reportException(error). Adds to internals: buildDocument(records),
+    // setReadyState(state), setCurrentScript(element), tapElement(id),
+    // runJavaScriptURL(code) and document.
+    static const char* script();
+};
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// platform::SubresourceLoader — where the web view gets the bytes of the
+// documents and scripts it loads. The platform's loader reads file: URLs from
+// disk; other schemes fail until the URL loading system serves them. Main
+// thread.
+
+#include "platform/core/ErrorOr.h"
+#include "platform/core/Value.h"
+#include "platform/net/URLRequest.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class SubresourceLoader {
+public:
+    using Completion = std::function<void(ErrorOr<Bytes>)>;
+
+    // The loader the web views use unless their configuration names another.
+    static std::shared_ptr<SubresourceLoader> platformLoader();
+
+    virtual ~SubresourceLoader() = default;
+
+    // Fetches the request's bytes and calls completion exactly once on the
+    // main thread: before returning for file: URLs, on a later turn for loads
+    // that wait on the network. Callers that may be gone by then guard their
+    // completion themselves.
+    virtual void load(const URLRequest& request, Completion completion) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,352 @@
+#include "platform/net/URLConnection.h"
+
+#include "platform/foundation/VirtualClock.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLError.h"
+#include "tests/support/LocalHTTPServer.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/URLLoadRecorder.h"
+#include "tests/support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+using platform::Bytes;
+using platform::HTTPURLResponse;
+using platform::RunLoop;
+using platform::seconds;
+using platform::URLConnection;
+using platform::URLError;
+using platform::URLRequest;
+using tw::test::LocalHTTPServer;
+using tw::test::URLLoadRecorder;
+
+namespace {
+
+Bytes patternBytes(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+URLRequest requestFor(std::string_view text) { return URLRequest(*platform::URL::URLWithString(text)); }
+
+// A protocol that answers every request for the path "/intercepted" itself.
+class InterceptingProtocol final : public platform::URLProtocol {
+public:
+    using URLProtocol::URLProtocol;
+    static bool canInitWithRequest(const URLRequest& request) { return request.URL().path() == "/intercepted"; }
+    static URLRequest canonicalRequestForRequest(const URLRequest& request) { return request; }
+    void startLoading() override {
+        client()->URLProtocol_didReceiveResponse_cacheStoragePolicy(*this,
+            std::make_shared<HTTPURLResponse>(request().URL(), 203, platform::HTTPHeaderFields {}),
+            platform::URLCacheStoragePolicy::NotAllowed);
+        std::string answer = "from protocol";
+        client()->URLProtocol_didLoadData(*this, Bytes(answer.begin(), answer.end()));
+        client()->URLProtocolDidFinishLoading(*this);
+    }
+    void stopLoading() override {}
+};
+
+class URLConnectionTest : public ::testing::Test {
+protected:
+    URLConnectionTest() {
+        // An idle virtual loop waits this long for a local server before it
+        // jumps its clock to the next time-out, so a slow machine is not
+        // mistaken for a silent server.
+        loop->setSourceWait(seconds(5));
+    }
+
+    std::shared_ptr<URLLoadRecorder> load(
+        const URLRequest& request, const std::function<void(URLLoadRecorder&)>& setUp = {}) {
+        return URLLoadRecorder::load(request, loop, setUp);
+    }
+    std::shared_ptr<URLLoadRecorder> load(std::string_view path) { return load(URLRequest(server.url(path))); }
+
+    tw::test::Watchdog watchdog;
+    std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
+    std::shared_ptr<RunLoop> loop = RunLoop::create(clock);
+
+    const Bytes largeBody = patternBytes(8 * 1024 * 1024);
+    static constexpr int slowChunks = 20;
+    std::atomic<int> chunksSent {0};
+    std::atomic<int> chunksReleased {0};
+    std::mutex uploadMutex;
+    std::string uploaded;
+
+    LocalHTTPServer server {[this](httplib::Server& routes) {
+        routes.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("X-Thing", "1");
+            response.set_header("X-Thing", "2");
+            response.set_content("hello", "text/plain; charset=utf-8");
+        });
+        routes.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("nope", "text/plain");
+        });
+        routes.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            response.set_content("boom", "text/plain");
+        });
+        routes.Get("/silent", [this](const httplib::Request&, httplib::Response&) { server.holdUntilStopped(); });
+        routes.Get("/large", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(text(largeBody), "application/octet-stream");
+        });
+        routes.Get("/reset", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(100000, "application/octet-stream",
+                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (offset >= 30000)
+                        return false;
+                    std::string piece(std::min<std::size_t>(length, 30000 - offset), 'x');
+                    return sink.write(piece.data(), piece.size());
+                });
+        });
+        routes.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            // Not a text type, so that the server sends each chunk as it comes
+            // instead of compressing them together.
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                    int chunk = chunksSent++;
+                    if (chunk == slowChunks) {
+                        sink.done();
+                        return true;
+                    }
+                    if (!server.waitUntil([&] { return chunksReleased.load() >= chunk; }))
+                        return false;
+                    std::string piece = "chunk" + std::to_string(chunk) + ";";
+                    return sink.write(piece.data(), piece.size());
+                });
+        });
+        routes.Post("/upload", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(uploadMutex);
+            uploaded = request.body;
+            response.set_content(std::to_string(request.body.size()), "text/plain");
+        });
+        routes.Post("/post-then-see-other",
+            [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/final", 303); });
+        routes.Get("/final", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("final via " + request.method, "text/plain");
+        });
+        routes.Get("/to-intercepted",
+            [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/intercepted", 302); });
+        routes.Get(
+            "/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop", 302); });
+    }};
+};
+
+} // namespace
+
+TEST_F(URLConnectionTest, http_answers_of_any_status_arrive_whole_and_finish) {
+    struct Row {
+        std::string path;
+        int status;
+        std::string body;
+    };
+    const Row rows[] = {{"/ok", 200, "hello"}, {"/missing", 404, "nope"}, {"/broken", 500, "boom"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        auto recorder = load(row.path);
+        EXPECT_EQ(
+            recorder->events, (std::vector<std::string> {"response " + std::to_string(row.status), "data", "finish"}));
+        EXPECT_EQ(recorder->bodyText(), row.body);
+        ASSERT_TRUE(recorder->response);
+        EXPECT_EQ(recorder->response->URL(), server.url(row.path));
+    }
+    auto ok = std::dynamic_pointer_cast<const HTTPURLResponse>(load("/ok")->response);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->valueForHTTPHeaderField("x-thing"), "1, 2");
+    EXPECT_EQ(ok->MIMEType(), "text/plain");
+    EXPECT_EQ(ok->textEncodingName(), "utf-8");
+}
+
+TEST_F(URLConnectionTest, loads_that_reach_nothing_fail_with_the_platform_code) {
+    tw::test::TemporaryDirectory directory;
+    struct Row {
+        std::string url;
+        URLError::Code code;
+        bool curlIsUnderlying;
+    };
+    const Row rows[] = {
+        {"http://127.0.0.1:" + std::to_string(LocalHTTPServer::unusedPort()) + "/", URLError::CannotConnectToHost,
+            true},
+        {"gopher://127.0.0.1/", URLError::UnsupportedURL, false},
+        {platform::URL::fileURLWithPath(directory / "missing.html").absoluteString(), URLError::FileDoesNotExist,
+            false},
+        {platform::URL::fileURLWithPath(directory.path(), true).absoluteString(), URLError::FileIsDirectory, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        auto recorder = load(requestFor(row.url));
+        EXPECT_EQ(recorder->events, (std::vector<std::string> {"fail " + std::to_string(row.code)}));
+        ASSERT_TRUE(recorder->error);
+        EXPECT_EQ(recorder->error->domain(), URLError::Domain);
+        EXPECT_EQ(recorder->error->userInfo().get(URLError::FailingURLStringKey), platform::Value(row.url));
+        EXPECT_EQ(recorder->error->underlyingError() && recorder->error->underlyingError()->domain() == "libcurl",
+            row.curlIsUnderlying);
+    }
+}
+
+TEST_F(URLConnectionTest, file_urls_are_read_from_disk) {
+    tw::test::TemporaryDirectory directory;
+    auto url = platform::URL::fileURLWithPath(directory.write("www/page.html", "<p>hi</p>"));
+    auto recorder = load(URLRequest(url));
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 0", "data", "finish"}));
+    EXPECT_EQ(recorder->bodyText(), "<p>hi</p>");
+    EXPECT_EQ(recorder->response->MIMEType(), "text/html");
+    EXPECT_EQ(recorder->response->expectedContentLength(), 9);
+}
+
+TEST_F(URLConnectionTest, silent_server_times_out_on_the_loop_clock) {
+    loop->setSourceWait(std::chrono::milliseconds(10));
+    auto request = URLRequest(server.url("/silent"));
+    request.setTimeoutInterval(seconds(30));
+    auto recorder = load(request);
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"fail " + std::to_string(URLError::TimedOut)}));
+    EXPECT_GE(clock->uptime(), seconds(30));
+    EXPECT_LT(clock->uptime(), seconds(31));
+}
+
+TEST_F(URLConnectionTest, body_slower_in_total_than_the_timeout_arrives_chunk_by_chunk_while_never_idle_that_long) {
+    auto request = URLRequest(server.url("/slow"));
+    request.setTimeoutInterval(seconds(1));
+    auto recorder = load(request, [&](URLLoadRecorder& recorder) {
+        recorder.onData = [&](URLConnection&) {
+            clock->advance(seconds(0.6));
+            ++chunksReleased;
+            server.wake();
+        };
+    });
+    std::string expected;
+    for (int chunk = 0; chunk < slowChunks; ++chunk)
+        expected += "chunk" + std::to_string(chunk) + ";";
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(recorder->bodyText(), expected);
+    EXPECT_EQ(recorder->dataCalls, slowChunks);
+    EXPECT_GE(clock->uptime(), seconds(0.6 * slowChunks));
+}
+
+TEST_F(URLConnectionTest, connection_reset_mid_body_fails_after_the_bytes_that_came) {
+    auto recorder = load("/reset");
+    EXPECT_EQ(recorder->events,
+        (std::vector<std::string> {"response 200", "data", "fail " + std::to_string(URLError::NetworkConnectionLost)}));
+    EXPECT_EQ(recorder->body.size(), 30000u);
+    EXPECT_EQ(recorder->response->expectedContentLength(), 100000);
+}
+
+TEST_F(URLConnectionTest, large_body_arrives_intact_in_pieces) {
+    auto recorder = load("/large");
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_TRUE(recorder->body == largeBody);
+    EXPECT_GT(recorder->dataCalls, 1);
+}
+
+TEST_F(URLConnectionTest, upload_reports_progress_up_to_the_body_size) {
+    const Bytes body = patternBytes(3 * 1024 * 1024 + 7);
+    auto request = URLRequest(server.url("/upload"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody(body);
+    request.setValue_forHTTPHeaderField("application/octet-stream", "Content-Type");
+    auto recorder = load(request);
+
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(recorder->bodyText(), std::to_string(body.size()));
+    {
+        std::lock_guard lock(uploadMutex);
+        EXPECT_TRUE(uploaded == text(body));
+    }
+    ASSERT_FALSE(recorder->uploads.empty());
+    std::int64_t sum = 0, previous = 0;
+    for (const auto& [written, total, expected] : recorder->uploads) {
+        sum += written;
+        EXPECT_EQ(total, sum);
+        EXPECT_GT(total, previous);
+        EXPECT_EQ(expected, static_cast<std::int64_t>(body.size()));
+        previous = total;
+    }
+    EXPECT_EQ(sum, static_cast<std::int64_t>(body.size()));
+}
+
+TEST_F(URLConnectionTest, cancel_from_a_callback_ends_every_later_callback) {
+    auto recorder = load(URLRequest(server.url("/large")), [](URLLoadRecorder& recorder) {
+        recorder.onResponse = [&recorder](URLConnection& connection) {
+            connection.cancel();
+            recorder.finished = true; // ends the wait; nothing else may arrive
+        };
+    });
+    loop->runFor(seconds(1));
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 200"}));
+    EXPECT_TRUE(recorder->body.empty());
+}
+
+TEST_F(URLConnectionTest, cancel_before_loading_begins_sends_nothing) {
+    auto recorder = std::make_shared<URLLoadRecorder>();
+    auto connection = URLConnection::create(URLRequest(server.url("/ok")), recorder, loop);
+    connection->start();
+    connection->cancel();
+    loop->runFor(seconds(1));
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_TRUE(server.requestedPaths().empty());
+}
+
+TEST_F(URLConnectionTest, redirects_are_followed_and_every_hop_passes_the_protocols) {
+    auto interceptor = platform::URLProtocol::registerClass<InterceptingProtocol>();
+
+    auto request = URLRequest(server.url("/post-then-see-other"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody(Bytes {'a', 'b'});
+    auto seeOther = load(request);
+    EXPECT_EQ(seeOther->events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(seeOther->bodyText(), "final via GET");
+    EXPECT_EQ(seeOther->response->URL(), server.url("/final"));
+    EXPECT_EQ(seeOther->connection->currentRequest().HTTPMethod(), "GET");
+
+    auto intercepted = load("/to-intercepted");
+    EXPECT_EQ(intercepted->events, (std::vector<std::string> {"response 203", "data", "finish"}));
+    EXPECT_EQ(intercepted->bodyText(), "from protocol");
+    EXPECT_EQ(
+        server.requestedPaths(), (std::vector<std::string> {"/post-then-see-other", "/final", "/to-intercepted"}));
+
+    platform::URLProtocol::unregisterClass(interceptor);
+}
+
+TEST_F(URLConnectionTest, redirect_loop_ends_with_too_many_redirects) {
+    auto recorder = load("/loop");
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"fail " + std::to_string(URLError::HTTPTooManyRedirects)}));
+    EXPECT_EQ(server.requestedPaths().size(), std::size_t(URLConnection::maximumRedirects + 1));
+}
+
+TEST_F(URLConnectionTest, synchronous_request_blocks_the_calling_loop_until_the_answer) {
+    bool callerRan = false;
+    loop->dispatch([&] { callerRan = true; });
+
+    auto answer = URLConnection::sendSynchronousRequest(URLRequest(server.url("/missing")), loop);
+    ASSERT_TRUE(answer.hasValue());
+    EXPECT_FALSE(callerRan);
+    auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(answer.value().response);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->statusCode(), 404);
+    EXPECT_EQ(text(answer.value().data), "nope");
+
+    auto refused = URLConnection::sendSynchronousRequest(
+        requestFor("http://127.0.0.1:" + std::to_string(LocalHTTPServer::unusedPort()) + "/"), loop);
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().code(), URLError::CannotConnectToHost);
+
+    loop->runFor(seconds(0));
+    EXPECT_TRUE(callerRan);
+}
+
+TEST_F(URLConnectionTest, synchronous_request_times_out_on_the_callers_clock) {
+    loop->setSourceWait(std::chrono::milliseconds(10));
+    auto request = URLRequest(server.url("/silent"));
+    request.setTimeoutInterval(seconds(20));
+    auto answer = URLConnection::sendSynchronousRequest(request, loop);
+    ASSERT_TRUE(answer.isError());
+    EXPECT_EQ(answer.error().code(), URLError::TimedOut);
+    EXPECT_GE(clock->uptime(), seconds(20));
+}

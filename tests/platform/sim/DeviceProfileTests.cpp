@@ -1,0 +1,102 @@
+#include "platform/core/ClassRegistry.h"
+#include "platform/foundation/Locale.h"
+#include "platform/sim/DeviceProfile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "tests/support/SimulatedDevice.h"
+
+#include <gtest/gtest.h>
+
+using platform::sim::DeviceProfile;
+
+namespace {
+
+class BannerStandIn : public platform::Object {};
+
+} // namespace
+
+TEST(DeviceProfile, the_shipped_profiles_are_the_built_in_ones_and_round_trip) {
+    auto phone = DeviceProfile::fromFile(TW_SOURCE_DIR "/profiles/phone.json");
+    ASSERT_TRUE(phone.hasValue()) << phone.error().description();
+    EXPECT_TRUE(phone.value() == DeviceProfile::phone()) << phone.value().JSONText();
+    auto tablet = DeviceProfile::fromFile(TW_SOURCE_DIR "/profiles/tablet.json");
+    ASSERT_TRUE(tablet.hasValue()) << tablet.error().description();
+    EXPECT_TRUE(tablet.value() == DeviceProfile::tablet()) << tablet.value().JSONText();
+
+    auto reread = DeviceProfile::fromJSON(DeviceProfile::tablet().JSONText());
+    ASSERT_TRUE(reread.hasValue());
+    EXPECT_TRUE(reread.value() == DeviceProfile::tablet());
+}
+
+TEST(DeviceProfile, fields_left_out_keep_the_phone_values) {
+    auto profile = DeviceProfile::fromJSON(R"({"name": "Ada's Phone", "screen": {"scale": 1}})");
+    ASSERT_TRUE(profile.hasValue());
+    DeviceProfile expected;
+    expected.name = "Ada's Phone";
+    expected.screenScale = 1;
+    EXPECT_TRUE(profile.value() == expected) << profile.value().JSONText();
+}
+
+TEST(DeviceProfile, errors_name_the_field_at_fault) {
+    struct Row {
+        const char* json;
+        std::int64_t code;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"{", DeviceProfile::NotAnObject, "device profile: not a JSON object"},
+        {"[]", DeviceProfile::NotAnObject, "device profile: not a JSON object"},
+        {R"({"colour": 1})", DeviceProfile::UnknownField, R"(device profile: unknown field "colour")"},
+        {R"({"screen": {"depth": 24}})", DeviceProfile::UnknownField,
+            R"(device profile: unknown field "screen.depth")"},
+        {R"({"multitasking": 1})", DeviceProfile::WrongKind,
+            R"(device profile: field "multitasking" must be true or false)"},
+        {R"({"screen": {"scale": true}})", DeviceProfile::WrongKind,
+            R"(device profile: field "screen.scale" must be a number)"},
+        {R"({"screen": 3})", DeviceProfile::WrongKind, R"(device profile: field "screen" must be an object)"},
+        {R"({"model": null})", DeviceProfile::WrongKind, R"(device profile: field "model" must be a text)"},
+        {R"({"urlSchemes": ["tel", 1]})", DeviceProfile::WrongKind,
+            R"(device profile: field "urlSchemes" must be an array of texts)"},
+        {R"({"orientation": 2.0})", DeviceProfile::WrongKind,
+            R"(device profile: field "orientation" must be an integer)"},
+        {R"({"orientation": 7})", DeviceProfile::BadValue, R"(device profile: field "orientation" must be 0 to 6)"},
+        {R"({"screen": {"width": 0}})", DeviceProfile::BadValue,
+            R"(device profile: field "screen.width" must be greater than 0)"},
+        {R"({"idiom": "watch"})", DeviceProfile::BadValue, R"(device profile: field "idiom" must be "phone" or "pad")"},
+        {R"({"network": "5g"})", DeviceProfile::BadValue,
+            R"(device profile: field "network" must be "wifi", "cellular" or "none")"},
+    };
+    for (const Row& row : rows) {
+        auto profile = DeviceProfile::fromJSON(row.json);
+        ASSERT_TRUE(profile.isError()) << row.json;
+        EXPECT_EQ(profile.error().code(), row.code) << row.json;
+        EXPECT_EQ(profile.error().localizedDescription(), row.description) << row.json;
+    }
+    auto missing = DeviceProfile::fromFile("/nonexistent/profile.json");
+    ASSERT_TRUE(missing.isError());
+    EXPECT_EQ(missing.error().code(), DeviceProfile::Unreadable);
+}
+
+TEST(DeviceProfile, applying_makes_the_platform_that_device) {
+    tw::test::SimulatedDevice phone;
+    platform::ClassRegistry::shared().registerClass<BannerStandIn>("ADBannerView");
+    DeviceProfile profile = DeviceProfile::tablet();
+    profile.locale = "de_DE";
+    profile.orientation = platform::DeviceOrientation::LandscapeLeft;
+    profile.urlSchemes = {"tel"};
+    profile.platformClasses = {"UIPopoverController"};
+    platform::sim::Automation::startDevice(profile);
+
+    auto& device = platform::Device::currentDevice();
+    EXPECT_EQ(platform::Screen::mainScreen().bounds(), platform::Rect(0, 0, 768, 1024));
+    EXPECT_EQ(platform::Screen::mainScreen().scale(), 1);
+    EXPECT_EQ(device.model(), "iPad");
+    EXPECT_EQ(device.userInterfaceIdiom(), platform::UserInterfaceIdiom::Pad);
+    EXPECT_EQ(device.orientation(), platform::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(platform::Locale::currentLocale().countryCode(), "DE");
+    auto& application = platform::Application::sharedApplication();
+    EXPECT_TRUE(application.canOpenURL(*platform::URL::URLWithString("tel:123")));
+    EXPECT_FALSE(application.canOpenURL(*platform::URL::URLWithString("mailto:a@b.c")));
+    EXPECT_FALSE(platform::ClassRegistry::shared().hasClass("ADBannerView"));
+    EXPECT_TRUE(DeviceProfile::current() == profile);
+}

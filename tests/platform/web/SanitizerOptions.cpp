@@ -1,0 +1,14 @@
+// Sanitizer settings for this test program, which runs JavaScriptCore. They
+// apply whether the tests run through CTest or directly.
+
+extern "C" {
+
+// The engine's garbage collector finds live values by scanning the machine
+// stack; with stack-use-after-return detection on, locals live in separate
+// "fake" frames it does not scan, and values still in use could be collected.
+const char* __asan_default_options() { return "detect_stack_use_after_return=0"; }
+
+const char* __ubsan_default_options() {
+    return "print_stacktrace=1:suppressions=" TW_SOURCE_DIR "/tests/platform/web/sanitizer-suppressions.txt";
+}
+}
