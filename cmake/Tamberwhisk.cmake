@@ -3,6 +3,11 @@
 # Warnings and sanitizers for a target built from our own sources.
 function(tw_configure_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # GCC 12 reports -Wrestrict for ordinary std::string assignments once they
+  # are inlined at -O2 (GCC bug 105651); the warning says nothing about our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(TW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -47,7 +52,7 @@ endfunction()
 function(tw_area_tests target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/sanitizer/SanitizerOptions.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} tw_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -12,13 +12,13 @@ namespace {
 
 HTTPHeaderFields joinedFields(const HTTPHeaderFields& fields) {
     HTTPHeaderFields joined;
-    for (const auto& [name, value] : fields) {
+    for (const auto& field : fields) {
         auto found = std::ranges::find_if(
-            joined, [&](const auto& entry) { return equalIgnoringASCIICase(entry.first, name); });
+            joined, [&](const auto& entry) { return equalIgnoringASCIICase(entry.first, field.first); });
         if (found == joined.end())
-            joined.emplace_back(name, value);
+            joined.push_back(field);
         else
-            found->second.append(", ").append(value);
+            found->second.append(", ").append(field.second);
     }
     return joined;
 }

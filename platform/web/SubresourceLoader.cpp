@@ -1,6 +1,10 @@
 #include "platform/web/SubresourceLoader.h"
 
+#include "platform/core/Format.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
 
 namespace platform {
@@ -12,7 +16,7 @@ public:
     void load(const URLRequest& request, Completion completion) override {
         const URL& url = request.URL();
         if (!url.isFileURL()) {
-            completion(URLError::make(URLError::UnsupportedURL, "unsupported URL", url));
+            loadThroughURLConnection(request, std::move(completion));
             return;
         }
         auto contents = FileManager::defaultManager().contentsAtPath(url.path());
@@ -22,6 +26,27 @@ public:
             return;
         }
         completion(contents.releaseValue());
+    }
+
+private:
+    // Every other load passes the process's URL protocols (the request filter
+    // among them) like any request; an HTTP error status is a failed load, as a
+    // browser does not run a script that came with one.
+    static void loadThroughURLConnection(const URLRequest& request, Completion completion) {
+        URLConnection::sendAsynchronousRequest_queue_completionHandler(request, RunLoop::main(),
+            [completion = std::move(completion), url = request.URL()](ErrorOr<URLConnectionResult> result) {
+                if (result.isError()) {
+                    completion(result.releaseError());
+                    return;
+                }
+                auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(result.value().response);
+                if (http && (http->statusCode() < 200 || http->statusCode() >= 300)) {
+                    completion(URLError::make(URLError::BadServerResponse,
+                        format("the server answered with HTTP status %d", http->statusCode()), url));
+                    return;
+                }
+                completion(std::move(result.value().data));
+            });
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // platform::SubresourceLoader — where the web view gets the bytes of the
 // documents and scripts it loads. The platform's loader reads file: URLs from
-// disk; other schemes fail until the URL loading system serves them. Main
+// disk and hands every other URL to the URL loading system, so each load
+// passes the process's URL protocols (the request filter among them). Main
 // thread.
 
 #include "platform/core/ErrorOr.h"

@@ -1,6 +1,7 @@
 #include "tests/platform/web/WebViewFixture.h"
 
 #include "platform/net/URLError.h"
+#include "tests/support/LocalHTTPServer.h"
 
 using namespace tw::test;
 using platform::URL;
@@ -194,4 +195,25 @@ TEST_F(WebViewTest, a_script_waiting_on_the_network_keeps_its_place_and_stopping
     run(std::chrono::seconds(1));
     EXPECT_EQ(evaluate("order.join()"), "first");
     EXPECT_EQ(delegate->finishedLoads, 1);
+}
+
+TEST_F(WebViewTest, http_scripts_load_through_the_url_loading_system_and_error_statuses_fail) {
+    tw::test::LocalHTTPServer server([](httplib::Server& routes) {
+        routes.Get("/good.js", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("order.push('served');", "text/javascript");
+        });
+        routes.Get("/missing.js", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("order.push('error page');", "text/javascript");
+        });
+    });
+    loop.setSourceWait(std::chrono::seconds(5));
+    URL index = page("index.html",
+        "<script>var order = [];</script><script src=\"" + server.urlText("/good.js")
+            + "\"></script><script src=\"" + server.urlText("/missing.js")
+            + "\"></script><script>order.push('last');</script>");
+    ASSERT_TRUE(load(index));
+    EXPECT_EQ(evaluate("order.join()"), "served,last");
+    EXPECT_TRUE(logContains("Failed to load script " + server.urlText("/missing.js")
+        + ": the server answered with HTTP status 404"));
 }

@@ -61,7 +61,7 @@ TEST_F(WebViewTest, a_store_file_replaced_as_a_load_starts_is_what_the_new_page_
     std::string live = folder / "Library/Caches/file__0.localstorage";
     std::string backup = folder / "Backups/localstorage.appdata.db";
     platform::LocalStorageDatabase::Changes saved;
-    saved.items[u"level"] = u"7";
+    saved.items[u"level"].emplace(u"7");
     ASSERT_TRUE(platform::LocalStorageDatabase(backup).write(saved).hasValue());
     URL index = page("index.html", "<script>localStorage.level = localStorage.level || '1';</script>");
     ASSERT_TRUE(load(index));

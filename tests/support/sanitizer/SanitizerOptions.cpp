@@ -1,5 +1,5 @@
-// Sanitizer settings for this test program, which runs JavaScriptCore. They
-// apply whether the tests run through CTest or directly.
+// Sanitizer settings compiled into every test program, since any of them may
+// run JavaScriptCore. They apply whether the tests run through CTest or directly.
 
 extern "C" {
 
@@ -9,6 +9,6 @@ extern "C" {
 const char* __asan_default_options() { return "detect_stack_use_after_return=0"; }
 
 const char* __ubsan_default_options() {
-    return "print_stacktrace=1:suppressions=" TW_SOURCE_DIR "/tests/platform/web/sanitizer-suppressions.txt";
+    return "print_stacktrace=1:suppressions=" TW_SOURCE_DIR "/tests/support/sanitizer/suppressions.txt";
 }
 }
