@@ -2,7 +2,10 @@
 
 #include "platform/foundation/VirtualClock.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "platform/web/HeadlessWebView.h"
 #include "tests/support/LocalHTTPServer.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/VirtualMainLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/URLLoadRecorder.h"
 #include "tests/support/Watchdog.h"
@@ -157,4 +160,22 @@ TEST_F(RequestFilter, synchronous_requests_pass_the_filter_too) {
     ASSERT_TRUE(response);
     EXPECT_EQ(response->statusCode(), 401);
     EXPECT_TRUE(server.requestedPaths().empty());
+}
+
+// The web view's script loads are requests of the process like any other.
+TEST_F(RequestFilter, a_page_script_from_a_refused_host_gets_the_401_and_never_reaches_the_network) {
+    tw::test::VirtualMainLoop mainLoop;
+    mainLoop.loop->setSourceWait(platform::seconds(5));
+    tw::test::TemporaryDirectory folder;
+    folder.write("index.html",
+        "<script>var order = [];</script><script src=\"" + server.urlText("/script.js", "localhost")
+            + "\"></script><script>order.push('last');</script>");
+    auto webView = platform::HeadlessWebView::create(platform::WebViewConfiguration {});
+    webView->loadRequest(URLRequest(platform::URL::fileURLWithPath(folder / "index.html")));
+    ASSERT_TRUE(mainLoop.loop->runUntil(
+        [&] { return webView->stringByEvaluatingJavaScriptFromString("order.join()") == "last"; },
+        std::chrono::minutes(1)));
+    EXPECT_TRUE(server.requestedPaths().empty());
+    EXPECT_TRUE(log.contains("Failed to load script " + server.urlText("/script.js", "localhost")
+        + ": the server answered with HTTP status 401"));
 }
