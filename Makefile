@@ -23,8 +23,13 @@ $(BUILD_DIR)/build.ninja: CMakeLists.txt | setup
 build: setup $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Runs the demo app bundle (built with the rest) for 10 s of app time on a
+# virtual clock, launched by a URL, and asks the page what it saw.
 run: build
-	$(BUILD_DIR)/app/tamberwhisk platform
+	$(BUILD_DIR)/app/tamberwhisk run $(BUILD_DIR)/demo/Tamberwhisk.app --virtual-time --for 10 \
+	  --open-url 'tamberwhisk://start?level=1' \
+	  --eval 'document.title' --eval 'window.demoReport' \
+	  --screenshot $(BUILD_DIR)/demo/screen.png
 
 test: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure

@@ -2,6 +2,7 @@
 
 #include "app/CheckConfigCommand.h"
 #include "app/EncryptPageCommand.h"
+#include "app/RunCommand.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/UUID.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -17,6 +19,10 @@ constexpr std::string_view Usage = R"(usage: tamberwhisk COMMAND [OPTIONS]
 Runs Tamberwhisk, a hybrid HTML5 game app, on a simulated phone platform.
 
 Commands:
+  run BUNDLE [--device PROFILE.json] [--container DIR] [--for SECONDS]
+      [--virtual-time] [--open-url URL] [--eval SCRIPT]... [--screenshot FILE.png]
+                Run the app bundle in the folder BUNDLE on the simulated
+                device; print the system log and the results of the scripts.
   platform      Print what the simulated platform provides in this build.
   check-config FILE
                 Read FILE as a mediation configuration document and print
@@ -28,9 +34,6 @@ Commands:
   help          Print this text (also --help, -h).
 
 `tamberwhisk COMMAND --help` describes one command.
-
-The app shell and its run command arrive with the shell; until then
-`tamberwhisk platform` shows the layers that are ready.
 )";
 
 constexpr std::string_view CheckConfigUsage = R"(usage: tamberwhisk check-config FILE
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
             return EncryptPageCommand::Failed;
         }
         return EncryptPageCommand::run(argv[2], argv[3], std::cerr);
+    }
+    if (command == "run") {
+        std::vector<std::string_view> arguments(argv + 2, argv + argc);
+        return RunCommand::main(arguments, std::cout, std::cerr);
     }
     if (command == "platform") {
         printPlatform();

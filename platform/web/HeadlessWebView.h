@@ -44,9 +44,7 @@ namespace platform {
 class StorageArea;
 class WebPage;
 
-class HeadlessWebView final : public WebView,
-                              public WebPageClient,
-                              public std::enable_shared_from_this<HeadlessWebView> {
+class HeadlessWebView final : public WebView, public WebPageClient {
 public:
     static std::shared_ptr<HeadlessWebView> create(WebViewConfiguration configuration = {});
     ~HeadlessWebView() override;
@@ -76,6 +74,11 @@ public:
     bool dismissAlert();
 
 private:
+    std::shared_ptr<HeadlessWebView> shared_from_this() {
+        return std::static_pointer_cast<HeadlessWebView>(View::shared_from_this());
+    }
+    std::weak_ptr<HeadlessWebView> weak_from_this() { return shared_from_this(); }
+
     struct Navigation {
         enum class Kind { New, Replace, Reload, Traverse };
 

@@ -10,16 +10,17 @@
 // main run loop and report through the delegate. The delegate is not owned;
 // once it is gone, navigations proceed as if it had allowed them.
 //
-// The view settings (scales pages to fit, inline media, media needing a user
-// action, the scroll view's bounce, frame, autoresizing mask, background
-// colour, tag) are plain properties that the host sets; the headless view
-// keeps them and draws nothing. (Once web views join the view tree, the frame,
-// mask, colour and tag become those of the view.)
+// A web view is a View in the view tree: frame, autoresizing mask, tag and
+// background colour (white unless set) are the view's. The page settings
+// (scales pages to fit, inline media, media needing a user action, the
+// scroll view's bounce) are plain properties that the host sets; the
+// headless view keeps them and draws only its background.
 
 #include "platform/core/Error.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URLRequest.h"
+#include "platform/ui/View.h"
 
 #include <memory>
 #include <optional>
@@ -64,9 +65,9 @@ private:
     bool bounces_ = true;
 };
 
-class WebView {
+class WebView : public View {
 public:
-    virtual ~WebView() = default;
+    ~WebView() override = default;
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
@@ -104,19 +105,8 @@ public:
     WebScrollView& scrollView() { return scrollView_; }
     const WebScrollView& scrollView() const { return scrollView_; }
 
-    // The view's frame in points, in its parent's coordinates.
-    const Rect& frame() const { return frame_; }
-    void setFrame(const Rect& frame) { frame_ = frame; }
-    // The view tree's autoresizing bits (18: flexible width and height).
-    unsigned autoresizingMask() const { return autoresizingMask_; }
-    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
-    const Color& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(const Color& color) { backgroundColor_ = color; }
-    int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
-
 protected:
-    WebView() = default;
+    WebView() { setBackgroundColor(Color::whiteColor()); }
 
 private:
     std::weak_ptr<WebViewDelegate> delegate_;
@@ -124,10 +114,6 @@ private:
     bool allowsInlineMediaPlayback_ = false;
     bool mediaPlaybackRequiresUserAction_ = true;
     WebScrollView scrollView_;
-    Rect frame_;
-    unsigned autoresizingMask_ = 0;
-    Color backgroundColor_ = Color::whiteColor();
-    int tag_ = 0;
 };
 
 } // namespace platform

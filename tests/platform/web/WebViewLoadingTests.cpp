@@ -73,7 +73,7 @@ TEST_F(WebViewTest, a_failing_script_is_logged_and_the_next_one_runs) {
     folder.write("thrower.js", "var fine = 1;\nnull.property;\n");
     ASSERT_TRUE(load(page("index.html", R"(<html><body>
 <script>var ran = [];</script>
-<script src="http://127.0.0.1:9/remote.js"></script>
+<script src="gopher://127.0.0.1/remote.js"></script>
 <script src="missing.js"></script>
 <script src="thrower.js"></script>
 <script>this is not javascript</script>
@@ -87,7 +87,7 @@ ran.push('last script');
     run(std::chrono::milliseconds(20));
 
     EXPECT_EQ(evaluate("ran.join()"), "last script,second listener");
-    EXPECT_TRUE(logContains("Failed to load script http://127.0.0.1:9/remote.js: unsupported URL"));
+    EXPECT_TRUE(logContains("Failed to load script gopher://127.0.0.1/remote.js: unsupported URL"));
     EXPECT_TRUE(logContains("Failed to load script " + fileURL("missing.js").absoluteString()));
     EXPECT_TRUE(logContains("JavaScript error at " + fileURL("thrower.js").absoluteString() + ":2: TypeError"));
     EXPECT_TRUE(logContains("JavaScript error at " + fileURL("index.html").absoluteString() + ":6: SyntaxError"));

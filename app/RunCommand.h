@@ -1,0 +1,66 @@
+#pragma once
+// RunCommand — `tamberwhisk run BUNDLE [options]`: runs the app bundle in the
+// folder BUNDLE on the simulated device. The bundle is installed into an app
+// container (a fresh temporary one, or --container DIR, created if missing
+// and kept), the device profile applied, and the app launched from its
+// delegate "AppDelegate" (with --open-url in the launch options). After
+// --for seconds of app time (on a virtual clock with --virtual-time, where
+// idle time is skipped), every --eval script runs in the page's web view and
+// its result is printed as "=> RESULT"; --screenshot writes the screen as PNG.
+//
+// Output: every system-log line as it is written, one per line, and the
+// "=> " lines go to out; the launcher's own messages go to err. Exit status
+// 0 after a run, 2 for bad options or a bundle that cannot be run. Main thread.
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+class RunCommand {
+public:
+    enum ExitStatus : int { Ran = 0, Failed = 2 };
+
+    struct Options {
+        std::string bundlePath;
+        std::optional<std::string> devicePath;
+        std::optional<std::string> containerPath;
+        double seconds = 10;
+        bool virtualTime = false;
+        std::optional<std::string> openURL;
+        std::vector<std::string> scripts;
+        std::optional<std::string> screenshotPath;
+    };
+
+    static constexpr const char* Usage = R"(usage: tamberwhisk run BUNDLE [--device PROFILE.json] [--container DIR]
+                       [--for SECONDS] [--virtual-time] [--open-url URL]
+                       [--eval SCRIPT]... [--screenshot FILE.png]
+
+Runs the app bundle in the folder BUNDLE (Info.plist, Trellis.plist, optional
+Settings.plist, the encrypted start page index.html, the www/ folder) on the
+simulated device.
+
+  --device PROFILE.json  the device profile (default: the built-in phone)
+  --container DIR        the app container to install into; created when
+                         missing and kept (default: a fresh temporary one)
+  --for SECONDS          app time to run before the scripts (default 10)
+  --virtual-time         run on a virtual clock that skips idle time
+  --open-url URL         launch with URL in the launch options
+  --eval SCRIPT          after the run, evaluate SCRIPT in the page and print
+                         "=> RESULT" (repeatable, in order)
+  --screenshot FILE.png  write the screen to FILE.png at the end
+
+Standard output carries every system-log line and the "=> " lines; the
+launcher's messages go to standard error. Exit status 0 after a run, 2 for
+bad options or a bundle that cannot be run.
+)";
+
+    // The options after "run"; an error text when they are not usable.
+    static std::variant<Options, std::string> parse(std::span<const std::string_view> arguments);
+    static int run(const Options& options, std::ostream& out, std::ostream& err);
+    // parse, then run; "--help" prints the usage to out.
+    static int main(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+};
