@@ -1,30 +1,22 @@
 #include "platform/net/URLRequest.h"
 
+#include "platform/net/HTTPText.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace platform {
-
-namespace {
-
-bool equalIgnoringCase(std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
-} // namespace
 
 URLRequest::URLRequest(platform::URL url, URLRequestCachePolicy cachePolicy, Duration timeoutInterval) :
     url_(std::move(url)), cachePolicy_(cachePolicy), timeoutInterval_(timeoutInterval) {}
 
 std::vector<std::pair<std::string, std::string>>::iterator URLRequest::findField(std::string_view field) {
-    return std::ranges::find_if(headerFields_, [&](const auto& entry) { return equalIgnoringCase(entry.first, field); });
+    return std::ranges::find_if(
+        headerFields_, [&](const auto& entry) { return equalIgnoringASCIICase(entry.first, field); });
 }
 
 std::optional<std::string> URLRequest::valueForHTTPHeaderField(std::string_view field) const {
     auto found = std::ranges::find_if(
-        headerFields_, [&](const auto& entry) { return equalIgnoringCase(entry.first, field); });
+        headerFields_, [&](const auto& entry) { return equalIgnoringASCIICase(entry.first, field); });
     if (found == headerFields_.end())
         return std::nullopt;
     return found->second;

@@ -72,14 +72,19 @@ std::optional<URLRequest> HeadlessWebView::request() const {
     return std::nullopt;
 }
 
-void HeadlessWebView::reload() {
+std::optional<HeadlessWebView::Navigation> HeadlessWebView::reloadNavigation() const {
     const HistoryEntry* entry = history_.current();
     if (!entry)
-        return;
+        return std::nullopt;
     Navigation navigation = navigationTo(entry->request, WebViewNavigationType::Reload);
     navigation.kind = Navigation::Kind::Reload;
     navigation.html = entry->html;
-    scheduleNavigation(std::move(navigation), true);
+    return navigation;
+}
+
+void HeadlessWebView::reload() {
+    if (auto navigation = reloadNavigation())
+        scheduleNavigation(std::move(*navigation), true);
 }
 
 void HeadlessWebView::stopLoading() {
@@ -168,13 +173,8 @@ void HeadlessWebView::pageRequestsHistoryStep(int delta) {
             requestMainNavigation(std::move(*navigation));
         return;
     }
-    const HistoryEntry* entry = history_.current();
-    if (!entry)
-        return;
-    Navigation navigation = navigationTo(entry->request, WebViewNavigationType::Reload);
-    navigation.kind = Navigation::Kind::Reload;
-    navigation.html = entry->html;
-    requestMainNavigation(std::move(navigation));
+    if (auto navigation = reloadNavigation())
+        requestMainNavigation(std::move(*navigation));
 }
 
 void HeadlessWebView::pageShowsAlert(std::string message) {
@@ -184,8 +184,8 @@ void HeadlessWebView::pageShowsAlert(std::string message) {
 
 void HeadlessWebView::scheduleNavigation(Navigation navigation, bool askDelegate) {
     std::uint64_t generation = ++navigationGeneration_;
-    RunLoop::main()->dispatchWeak(weak_from_this(),
-        [navigation = std::move(navigation), askDelegate, generation](HeadlessWebView& view) {
+    RunLoop::main()->dispatchWeak(
+        weak_from_this(), [navigation = std::move(navigation), askDelegate, generation](HeadlessWebView& view) {
             if (generation != view.navigationGeneration_)
                 return;
             auto protect = view.shared_from_this();
@@ -253,8 +253,8 @@ bool HeadlessWebView::staysInDocument(const Navigation& navigation) const {
 void HeadlessWebView::navigateWithinDocument(const Navigation& navigation) {
     URL oldURL = page_->url();
     const URL& newURL = navigation.request.URL();
-    HistoryEntry entry {navigation.request, history_.current() ? history_.current()->html : std::nullopt,
-        page_->documentIdentifier()};
+    HistoryEntry entry {
+        navigation.request, history_.current() ? history_.current()->html : std::nullopt, page_->documentIdentifier()};
     switch (navigation.kind) {
     case Navigation::Kind::Traverse:
         history_.goToIndex(navigation.historyIndex, std::move(entry));
@@ -303,7 +303,8 @@ void HeadlessWebView::beginLoad(const Navigation& navigation) {
                 return;
             }
             const Bytes& bytes = result.value();
-            view->commitLoad(generation, navigation, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            view->commitLoad(
+                generation, navigation, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         });
 }
 

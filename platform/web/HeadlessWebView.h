@@ -110,6 +110,8 @@ private:
 
     static Navigation navigationTo(URLRequest request, WebViewNavigationType type);
     std::optional<Navigation> navigationToEntry(int offset) const;
+    // A reload of the current history entry; none before the first load.
+    std::optional<Navigation> reloadNavigation() const;
     void requestMainNavigation(Navigation navigation);
     // Host loads: asked and started on a later turn, unless a newer navigation comes first.
     void scheduleNavigation(Navigation navigation, bool askDelegate);
