@@ -1,6 +1,8 @@
 #include "app/RunCommand.h"
 
 #include "app/AppDelegate.h"
+#include "app/Scenario.h"
+#include "app/ScenarioRunner.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/AppContainer.h"
@@ -17,6 +19,7 @@
 #include "platform/web/WebView.h"
 #include "trellis/TRLBuiltInPlugins.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -84,6 +87,12 @@ std::optional<std::string> checkBundle(const std::string& path) {
     return std::nullopt;
 }
 
+// The page's web view, once the app delegate has made it.
+std::shared_ptr<platform::WebView> pageWebView(platform::Application& application) {
+    auto delegate = std::dynamic_pointer_cast<AppDelegate>(application.delegate());
+    return delegate && delegate->viewController() ? delegate->viewController()->webView() : nullptr;
+}
+
 std::optional<double> parseSeconds(std::string_view text) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -109,10 +118,12 @@ std::variant<RunCommand::Options, std::string> RunCommand::parse(std::span<const
             continue;
         }
         if (argument == "--device" || argument == "--container" || argument == "--for" || argument == "--open-url"
-            || argument == "--eval" || argument == "--screenshot") {
+            || argument == "--eval" || argument == "--screenshot" || argument == "--scenario") {
             auto text = value();
             if (!text)
                 return std::string(argument) + " needs a value";
+            if (argument == "--scenario" && options.scenarioPath)
+                return std::string("only one --scenario may be given");
             if (argument == "--device")
                 options.devicePath = *text;
             else if (argument == "--container")
@@ -123,6 +134,8 @@ std::variant<RunCommand::Options, std::string> RunCommand::parse(std::span<const
                 options.scripts.push_back(*text);
             else if (argument == "--screenshot")
                 options.screenshotPath = *text;
+            else if (argument == "--scenario")
+                options.scenarioPath = *text;
             else if (auto seconds = parseSeconds(*text))
                 options.seconds = *seconds;
             else
@@ -165,6 +178,17 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
         }
     }
 
+    std::optional<Scenario> scenario;
+    if (options.scenarioPath) {
+        auto loaded = Scenario::fromFile(*options.scenarioPath);
+        if (loaded.isError()) {
+            err << "tamberwhisk run: bad scenario " << *options.scenarioPath << ": "
+                << loaded.error().localizedDescription() << '\n';
+            return Failed;
+        }
+        scenario = loaded.releaseValue();
+    }
+
     auto container = options.containerPath ? platform::AppContainer::openAt(*options.containerPath)
                                            : platform::AppContainer::createTemporary();
     if (container.isError()) {
@@ -199,12 +223,19 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
     }
 
     platform::sim::Automation automation(loop);
-    automation.advance(platform::seconds(options.seconds));
+    // Declared after the loop and the automation handle it acts through, so
+    // its pending steps are cancelled before they go.
+    std::optional<ScenarioRunner> runner;
+    double runSeconds = options.seconds;
+    if (scenario) {
+        runSeconds = std::max(runSeconds, scenario->lastStepTime());
+        runner.emplace(std::move(*scenario),
+            ScenarioContext(automation, out, err, [&application] { return pageWebView(application); }));
+        runner->start(*loop);
+    }
+    automation.advance(platform::seconds(runSeconds));
 
-    std::shared_ptr<platform::WebView> webView;
-    if (auto delegate = std::dynamic_pointer_cast<AppDelegate>(application.delegate());
-        delegate && delegate->viewController())
-        webView = delegate->viewController()->webView();
+    auto webView = pageWebView(application);
     for (const auto& script : options.scripts) {
         std::string result = webView ? webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
         out << "=> " << result << '\n';
@@ -217,7 +248,7 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
             return Failed;
         }
     }
-    return Ran;
+    return runner && runner->failed() ? Failed : Ran;
 }
 
 int RunCommand::main(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {

@@ -3,14 +3,18 @@
 // folder BUNDLE on the simulated device. The bundle is installed into an app
 // container (a fresh temporary one, or --container DIR, created if missing
 // and kept), the device profile applied, and the app launched from its
-// delegate "AppDelegate" (with --open-url in the launch options). After
-// --for seconds of app time (on a virtual clock with --virtual-time, where
-// idle time is skipped), every --eval script runs in the page's web view and
-// its result is printed as "=> RESULT"; --screenshot writes the screen as PNG.
+// delegate "AppDelegate" (with --open-url in the launch options). The steps
+// of a --scenario file run at their times after launch. After --for seconds
+// of app time, or at the last scenario step when that is later (on a virtual
+// clock with --virtual-time, where idle time is skipped), every --eval script
+// runs in the page's web view and its result is printed as "=> RESULT";
+// --screenshot writes the screen as PNG.
 //
 // Output: every system-log line as it is written, one per line, and the
 // "=> " lines go to out; the launcher's own messages go to err. Exit status
-// 0 after a run, 2 for bad options or a bundle that cannot be run. Main thread.
+// 0 after a run, 2 for bad options, a bundle, profile or scenario that cannot
+// be used (refused before launch), or a screenshot that could not be
+// written. Main thread.
 
 #include <optional>
 #include <ostream>
@@ -33,11 +37,12 @@ public:
         std::optional<std::string> openURL;
         std::vector<std::string> scripts;
         std::optional<std::string> screenshotPath;
+        std::optional<std::string> scenarioPath;
     };
 
     static constexpr const char* Usage = R"(usage: tamberwhisk run BUNDLE [--device PROFILE.json] [--container DIR]
                        [--for SECONDS] [--virtual-time] [--open-url URL]
-                       [--eval SCRIPT]... [--screenshot FILE.png]
+                       [--scenario FILE.json] [--eval SCRIPT]... [--screenshot FILE.png]
 
 Runs the app bundle in the folder BUNDLE (Info.plist, Trellis.plist, optional
 Settings.plist, the encrypted start page index.html, the www/ folder) on the
@@ -46,16 +51,23 @@ simulated device.
   --device PROFILE.json  the device profile (default: the built-in phone)
   --container DIR        the app container to install into; created when
                          missing and kept (default: a fresh temporary one)
-  --for SECONDS          app time to run before the scripts (default 10)
+  --for SECONDS          app time to run before the scripts (default 10);
+                         with a scenario, the run lasts at least until its
+                         last step
   --virtual-time         run on a virtual clock that skips idle time
   --open-url URL         launch with URL in the launch options
+  --scenario FILE.json   drive the phone with the timed steps of FILE.json
+                         (taps, alert buttons, network, rotation, life-cycle
+                         events, URLs, scripts, screenshots; a JSON array of
+                         {"at": SECONDS, ACTION: VALUE}); checked before launch
   --eval SCRIPT          after the run, evaluate SCRIPT in the page and print
                          "=> RESULT" (repeatable, in order)
   --screenshot FILE.png  write the screen to FILE.png at the end
 
 Standard output carries every system-log line and the "=> " lines; the
 launcher's messages go to standard error. Exit status 0 after a run, 2 for
-bad options or a bundle that cannot be run.
+bad options, a bundle, profile or scenario that cannot be used (nothing is
+launched then), or a screenshot that could not be written.
 )";
 
     // The options after "run"; an error text when they are not usable.

@@ -20,9 +20,11 @@ Runs Tamberwhisk, a hybrid HTML5 game app, on a simulated phone platform.
 
 Commands:
   run BUNDLE [--device PROFILE.json] [--container DIR] [--for SECONDS]
-      [--virtual-time] [--open-url URL] [--eval SCRIPT]... [--screenshot FILE.png]
+      [--virtual-time] [--open-url URL] [--scenario FILE.json]
+      [--eval SCRIPT]... [--screenshot FILE.png]
                 Run the app bundle in the folder BUNDLE on the simulated
-                device; print the system log and the results of the scripts.
+                device, driven by the timed steps of a scenario file; print
+                the system log and the results of the scripts.
   platform      Print what the simulated platform provides in this build.
   check-config FILE
                 Read FILE as a mediation configuration document and print

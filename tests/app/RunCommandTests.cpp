@@ -59,6 +59,28 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // A game bundle in Game.app whose start page loads the bridge script and
+    // runs script, encrypted by the openssl tool; its folder.
+    std::string writeGame(std::string_view script) {
+        std::string app = directory / "Game.app";
+        writePlist("Game.app/Info.plist", Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}}));
+        writePlist("Game.app/Trellis.plist",
+            Value(Dictionary {{"Plugins", Dictionary {{"Debug Console", "TRLDebugConsole"}}},
+                {"ExternalHosts", Array {"*.example.org"}}}));
+        std::string page = "<html><head><script src=\"trellis-1.7.0.js\"></script></head><body><script>"
+            + std::string(script) + "</script></body></html>";
+        page.append((16 - page.size() % 16) % 16, ' ');
+        directory.write("Game.app/www/index.html", page);
+        directory.write("page.html", page);
+        std::ifstream bridge(TW_SOURCE_DIR "/www/trellis-1.7.0.js");
+        directory.write("Game.app/www/trellis-1.7.0.js", std::string(std::istreambuf_iterator<char>(bridge), {}));
+        int encrypted = std::system(("openssl enc -aes-256-ecb -nopad -K " + keyInHex() + " -in "
+            + shellQuoted(directory / "page.html") + " -out " + shellQuoted(app + "/index.html"))
+                                        .c_str());
+        EXPECT_EQ(encrypted, 0);
+        return app;
+    }
+
     tw::test::Watchdog watchdog;
     tw::test::TemporaryDirectory directory;
     std::string out;
@@ -66,25 +88,10 @@ protected:
 };
 
 TEST_F(RunCommandTest, runs_a_bundle_made_outside_the_project_and_prints_what_the_page_saw) {
-    std::string app = directory / "Game.app";
-    writePlist("Game.app/Info.plist", Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}}));
-    writePlist("Game.app/Trellis.plist",
-        Value(Dictionary {{"Plugins", Dictionary {{"Debug Console", "TRLDebugConsole"}}},
-            {"ExternalHosts", Array {"*.example.org"}}}));
-    std::string page = "<html><head><script src=\"trellis-1.7.0.js\"></script></head><body><script>"
-                       "document.addEventListener('deviceready', function() {"
-                       "  trellis.exec('Debug Console', 'log', ['ready on ' + device.platform], {logLevel: 'INFO'});"
-                       "  window.seen = device.version + ' ' + invokeString; });"
-                       "</script></body></html>";
-    page.append((16 - page.size() % 16) % 16, ' ');
-    directory.write("Game.app/www/index.html", page);
-    directory.write("page.html", page);
-    std::ifstream bridge(TW_SOURCE_DIR "/www/trellis-1.7.0.js");
-    directory.write("Game.app/www/trellis-1.7.0.js", std::string(std::istreambuf_iterator<char>(bridge), {}));
-    ASSERT_EQ(std::system(("openssl enc -aes-256-ecb -nopad -K " + keyInHex() + " -in "
-                  + shellQuoted(directory / "page.html") + " -out " + shellQuoted(app + "/index.html"))
-                              .c_str()),
-        0);
+    std::string app = writeGame("document.addEventListener('deviceready', function() {"
+                                "  trellis.exec('Debug Console', 'log', ['ready on ' + device.platform], "
+                                "{logLevel: 'INFO'});"
+                                "  window.seen = device.version + ' ' + invokeString; });");
 
     ASSERT_EQ(run("run " + shellQuoted(app)
                   + " --virtual-time --for 30 --open-url 'x-game:start?level=2'"
@@ -117,11 +124,132 @@ TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {
     }
 }
 
+// The page keeps what it was told in window.told; told() describes it at that moment.
+constexpr const char* recordingPage
+    = "window.t0 = Date.now(); window.told = [];"
+      "['resign', 'pause', 'resume', 'active'].forEach(function(name) {"
+      "  document.addEventListener(name, function() { told.push(name); }); });"
+      "function handleOpenURL(url) { told.push(url); }"
+      "function shouldRotateToOrientation(degrees) { told.push('rotate ' + degrees); return true; }"
+      "function told_at() { return (Date.now() - t0) / 1000 + ': ' + told.join(' '); }";
+
+TEST_F(RunCommandTest, a_scenario_drives_the_app_at_its_times_and_same_time_steps_in_file_order) {
+    std::string app = writeGame(recordingPage);
+    std::string screenshot = directory / "step.png";
+    directory.write("scenario.json",
+        R"json([
+            {"at": 3, "eval": "told_at()"},
+            {"at": 1, "event": "resignActive"},
+            {"at": 1, "event": "background"},
+            {"at": 1, "eval": "told_at()"},
+            {"at": 2, "event": "foreground"},
+            {"at": 2, "event": "becomeActive"},
+            {"at": 2, "openURL": "x-game:again?level=3"},
+            {"at": 2.5, "tap": [-1, 20]},
+            {"at": 2.5, "tap": [160, 240]},
+            {"at": 2.5, "alertButton": 2},
+            {"at": 2.5, "event": "memoryWarning"},
+            {"at": 2.5, "network": "cellular"},
+            {"at": 2.5, "rotate": 3},
+            {"at": 2.5, "screenshot": ")json"
+            + screenshot + R"json("},
+            {"at": 3, "event": "terminate"},
+            {"at": 3, "eval": "told_at()"},
+            {"at": 45, "eval": "'last at ' + (Date.now() - t0) / 1000"},
+            {"at": 0, "eval": "told_at()"}
+        ])json");
+
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 30 --eval 'told_at()' --scenario "
+                  + shellQuoted(directory / "scenario.json")),
+        0)
+        << err;
+    const std::string told = "resign pause resume active x-game:again?level=3 rotate 90";
+    EXPECT_NE(out.find("=> 0: \n"
+                       "=> 1: resign pause\n"
+                       "=> 3: "
+                  + told + "\n=> 3: " + told + "\n=> last at 45\n=> 45: " + told + "\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(err.find("tamberwhisk run: scenario step 7 (tap): nothing on screen at -1, 20\n"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("tamberwhisk run: scenario step 9 (alertButton): no alert with a button 2 on screen\n"),
+        std::string::npos)
+        << err;
+    EXPECT_EQ(directory.read("step.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(RunCommandTest, a_screenshot_step_that_cannot_be_written_fails_the_run_after_it_ends) {
+    std::string app = writeGame("");
+    directory.write("scenario.json",
+        R"([{"at": 1, "screenshot": ")" + (directory / "missing/shot.png")
+            + R"("}, {"at": 2, "eval": "'still running'"}])");
+
+    EXPECT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 1 --scenario "
+                  + shellQuoted(directory / "scenario.json")),
+        2);
+    EXPECT_NE(err.find("tamberwhisk run: scenario step 0 (screenshot): cannot write the screenshot "
+                  + (directory / "missing/shot.png")),
+        std::string::npos)
+        << err;
+    EXPECT_NE(out.find("=> still running\n"), std::string::npos) << out;
+}
+
+TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) {
+    writePlist("Game.app/Info.plist", Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}}));
+    struct Row {
+        std::string scenario;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"", "not JSON: "},
+        {R"([{"at": 1, "tap": [1, 2]})", "not JSON: "},
+        {R"({"at": 1, "tap": [1, 2]})", "not a JSON array of steps"},
+        {R"([{"at": 1, "eval": "1"}, 7])", "step 1: not an object"},
+        {R"([{"tap": [1, 2]}])", "step 0: no \"at\" time"},
+        {R"([{"at": "1", "tap": [1, 2]}])", "step 0: \"at\" must be a number of seconds"},
+        {R"([{"at": true, "tap": [1, 2]}])", "step 0: \"at\" must be a number of seconds"},
+        {R"([{"at": -0.5, "tap": [1, 2]}])", "step 0: \"at\" must be 0 or more"},
+        {R"([{"at": 1}])", "step 0: no action"},
+        {R"([{"at": 1, "tap": [1, 2], "eval": "1"}])", "step 0: more than one action (\"tap\", \"eval\")"},
+        {R"([{"at": 1, "eval": "1"}, {"at": 2, "shake": true}])", "step 1: unknown action \"shake\""},
+        {R"([{"at": 1, "location": {"latitude": 1, "longitude": 2}}])",
+            "step 0: action \"location\" is not supported by this simulated phone yet"},
+        {R"([{"at": 1, "tap": [1]}])", "step 0: \"tap\" must be [x, y]"},
+        {R"([{"at": 1, "tap": [1, "2"]}])", "step 0: \"tap\" must be [x, y]"},
+        {R"([{"at": 1, "network": "wired"}])", "step 0: \"network\" must be \"wifi\", \"cellular\" or \"none\""},
+        {R"([{"at": 1, "rotate": 5}])", "step 0: \"rotate\" must be a device orientation"},
+        {R"([{"at": 1, "rotate": 3.0}])", "step 0: \"rotate\" must be a device orientation"},
+        {R"([{"at": 1, "event": "sleep"}])", "step 0: \"event\" must be \"resignActive\""},
+        {R"([{"at": 1, "alertButton": -1}])", "step 0: \"alertButton\" must be a button index"},
+        {R"([{"at": 1, "openURL": "not a url"}])", "step 0: \"openURL\" must be a URL text"},
+        {R"([{"at": 1, "eval": ["1"]}])", "step 0: \"eval\" must be a script text"},
+        {R"([{"at": 1, "screenshot": ""}])", "step 0: \"screenshot\" must be a file path text"},
+    };
+    for (const auto& row : rows) {
+        directory.write("scenario.json", row.scenario);
+        EXPECT_EQ(run("run " + shellQuoted(directory / "Game.app") + " --virtual-time --scenario "
+                      + shellQuoted(directory / "scenario.json")),
+            2)
+            << row.scenario;
+        EXPECT_NE(err.find("tamberwhisk run: bad scenario " + (directory / "scenario.json") + ": " + row.message),
+            std::string::npos)
+            << row.scenario << "\n"
+            << err;
+        EXPECT_EQ(out, "") << "nothing launched for " << row.scenario;
+    }
+    EXPECT_EQ(
+        run("run " + shellQuoted(directory / "Game.app") + " --scenario " + shellQuoted(directory / "missing.json")),
+        2);
+    EXPECT_NE(err.find("bad scenario " + (directory / "missing.json") + ": cannot read it"), std::string::npos) << err;
+}
+
 TEST_F(RunCommandTest, every_command_explains_itself) {
     for (const char* command : {"--help", "run --help", "encrypt-page --help", "check-config --help"}) {
         EXPECT_EQ(run(command), 0) << command;
         EXPECT_EQ(out.rfind("usage: tamberwhisk", 0), 0u) << command << ": " << out;
     }
+    run("run --help");
+    EXPECT_NE(out.find("--scenario FILE.json"), std::string::npos) << out;
 }
 
 } // namespace

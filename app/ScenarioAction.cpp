@@ -1,0 +1,183 @@
+#include "app/ScenarioAction.h"
+
+#include "platform/foundation/URL.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/sim/DeviceProfile.h"
+#include "platform/ui/Orientation.h"
+#include "platform/web/WebView.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Value;
+using platform::sim::Automation;
+using platform::sim::DeviceProfile;
+
+// Readers: the action's argument from the step's value, none for the wrong shape.
+
+std::optional<double> readFiniteNumber(const Value& value) {
+    // Booleans count as numbers on the platform, but not in a scenario.
+    if (!value.isInteger() && !value.isDouble())
+        return std::nullopt;
+    double number = *value.number();
+    return std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+std::optional<platform::Point> readPoint(const Value& value) {
+    const platform::Array* pair = value.array();
+    if (!pair || pair->size() != 2)
+        return std::nullopt;
+    auto x = readFiniteNumber((*pair)[0]);
+    auto y = readFiniteNumber((*pair)[1]);
+    if (!x || !y)
+        return std::nullopt;
+    return platform::Point {*x, *y};
+}
+
+std::optional<platform::DeviceOrientation> readOrientation(const Value& value) {
+    auto number = value.isInteger() ? value.integer() : std::nullopt;
+    if (!number || *number < 1 || *number > 4)
+        return std::nullopt;
+    return static_cast<platform::DeviceOrientation>(*number);
+}
+
+std::optional<int> readButtonIndex(const Value& value) {
+    auto number = value.isInteger() ? value.integer() : std::nullopt;
+    if (!number || *number < 0 || *number > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+std::optional<std::string> readText(const Value& value) {
+    return value.isText() ? std::optional(*value.text()) : std::nullopt;
+}
+
+std::optional<std::string> readPath(const Value& value) {
+    auto text = readText(value);
+    return text && !text->empty() ? text : std::nullopt;
+}
+
+std::optional<platform::URL> readURL(const Value& value) {
+    auto text = readText(value);
+    return text ? platform::URL::URLWithString(*text) : std::nullopt;
+}
+
+// A text that names one of a few choices.
+template <typename T, std::size_t N>
+std::optional<T> readChoice(const Value& value, const std::array<std::pair<std::string_view, T>, N>& choices) {
+    const std::string* text = value.text();
+    if (!text)
+        return std::nullopt;
+    auto found = std::ranges::find(choices, std::string_view(*text), &std::pair<std::string_view, T>::first);
+    return found == choices.end() ? std::nullopt : std::optional(found->second);
+}
+
+using LifeCycleEvent = void (Automation::*)();
+
+constexpr std::array<std::pair<std::string_view, LifeCycleEvent>, 6> lifeCycleEvents {{
+    {"resignActive", &Automation::resignActive},
+    {"becomeActive", &Automation::becomeActive},
+    {"background", &Automation::enterBackground},
+    {"foreground", &Automation::enterForeground},
+    {"memoryWarning", &Automation::sendMemoryWarning},
+    {"terminate", &Automation::terminate},
+}};
+
+std::optional<LifeCycleEvent> readEvent(const Value& value) { return readChoice(value, lifeCycleEvents); }
+
+constexpr std::array<std::pair<std::string_view, DeviceProfile::Network>, 3> networks {{
+    {"wifi", DeviceProfile::Network::WiFi},
+    {"cellular", DeviceProfile::Network::Cellular},
+    {"none", DeviceProfile::Network::None},
+}};
+
+std::optional<DeviceProfile::Network> readNetwork(const Value& value) { return readChoice(value, networks); }
+
+// Performers: what each action does at its step's time.
+
+std::string pointText(platform::Point point) {
+    std::ostringstream text;
+    text << point.x << ", " << point.y;
+    return text.str();
+}
+
+void performTap(ScenarioContext& context, const platform::Point& point) {
+    if (!context.automation().tap(point))
+        context.note("nothing on screen at " + pointText(point));
+}
+
+void performRotate(ScenarioContext& context, const platform::DeviceOrientation& orientation) {
+    context.automation().rotate(orientation);
+}
+
+void performEvent(ScenarioContext& context, const LifeCycleEvent& event) { (context.automation().*event)(); }
+
+void performAlertButton(ScenarioContext& context, const int& index) {
+    if (!context.automation().pressAlertButton(index))
+        context.note("no alert with a button " + std::to_string(index) + " on screen");
+}
+
+void performOpenURL(ScenarioContext& context, const platform::URL& url) {
+    if (!context.automation().openURL(url))
+        context.note("the app did not open " + url.absoluteString());
+}
+
+void performEval(ScenarioContext& context, const std::string& script) {
+    auto webView = context.webView();
+    context.printResult(webView ? webView->stringByEvaluatingJavaScriptFromString(script) : std::string());
+}
+
+void performScreenshot(ScenarioContext& context, const std::string& path) {
+    if (auto written = context.automation().screenshot(path); written.isError())
+        context.fail("cannot write the screenshot " + path + ": " + written.error().localizedDescription());
+}
+
+// INTEGRATION POINT for the network action. The simulated device cannot switch
+// its network yet, so for now the change is only reported; once the
+// automation API can (Automation::setNetwork), this calls it and nothing else.
+void performNetwork(ScenarioContext& context, const DeviceProfile::Network& network) {
+    auto name = std::ranges::find(networks, network, &std::pair<std::string_view, DeviceProfile::Network>::second);
+    context.note(
+        "network \"" + std::string(name->first) + "\" (not switched: the simulated device has no network switch yet)");
+}
+
+const std::vector<ScenarioAction>& table() {
+    static const std::vector<ScenarioAction> actions {
+        ScenarioAction::entry<platform::Point>("tap", "[x, y]: two numbers, screen points", readPoint, performTap),
+        ScenarioAction::entry<DeviceProfile::Network>(
+            "network", R"("wifi", "cellular" or "none")", readNetwork, performNetwork),
+        ScenarioAction::entry<platform::DeviceOrientation>(
+            "rotate", "a device orientation, an integer 1 to 4", readOrientation, performRotate),
+        ScenarioAction::entry<LifeCycleEvent>("event",
+            R"("resignActive", "becomeActive", "background", "foreground", "memoryWarning" or "terminate")", readEvent,
+            performEvent),
+        ScenarioAction::entry<int>(
+            "alertButton", "a button index, an integer 0 or more", readButtonIndex, performAlertButton),
+        ScenarioAction::entry<platform::URL>("openURL", "a URL text", readURL, performOpenURL),
+        ScenarioAction::entry<std::string>("eval", "a script text", readText, performEval),
+        ScenarioAction::entry<std::string>("screenshot", "a file path text", readPath, performScreenshot),
+    };
+    return actions;
+}
+
+} // namespace
+
+const ScenarioAction* ScenarioAction::named(std::string_view name) {
+    const auto& actions = table();
+    auto found = std::ranges::find(actions, name, &ScenarioAction::name);
+    return found == actions.end() ? nullptr : &*found;
+}
+
+bool ScenarioAction::isPlanned(std::string_view name) {
+    static constexpr std::array<std::string_view, 14> planned {"location", "locationError", "locationServices",
+        "heading", "acceleration", "battery", "signedIn", "dismissModal", "closeBrowser", "pickPhoto", "pickMovie",
+        "cancelPicker", "pickPerson", "savePerson"};
+    return std::ranges::find(planned, name) != planned.end();
+}

@@ -1,0 +1,102 @@
+// Scenario steps on the virtual main loop, acting on native views the test
+// puts on screen: where a tap lands, which alert button is pressed, and when.
+
+#include "app/Scenario.h"
+#include "app/ScenarioRunner.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "tests/support/SimulatedDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class AlertButtonRecorder final : public platform::AlertViewDelegate {
+public:
+    explicit AlertButtonRecorder(std::function<void(int)> pressed) : pressed_(std::move(pressed)) {}
+    void alertView_clickedButtonAtIndex(platform::AlertView&, int index) override { pressed_(index); }
+
+private:
+    std::function<void(int)> pressed_;
+};
+
+class ScenarioRunnerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        for (auto [name, x] : {std::pair {"left", 0.0}, std::pair {"right", 200.0}}) {
+            auto control = std::make_shared<platform::Control>(platform::Rect(x, 0, 100, 100));
+            control->addAction([this, name](platform::Control&) { record(name); });
+            window->addSubview(control);
+        }
+    }
+
+    // Records what happened, with the app time since the runner started.
+    void record(const std::string& what) {
+        double since = platform::toSeconds(device.mainLoop.clock->uptime() - started);
+        happened.push_back(what + " at " + std::to_string(since).substr(0, 3));
+    }
+
+    void start(std::string_view json) {
+        auto scenario = Scenario::fromJSON(json);
+        ASSERT_TRUE(scenario.hasValue()) << scenario.error().localizedDescription();
+        runner.emplace(scenario.releaseValue(), ScenarioContext(device.automation, out, err, nullptr));
+        started = device.mainLoop.clock->uptime();
+        runner->start(*device.mainLoop.loop);
+    }
+
+    tw::test::SimulatedDevice device;
+    std::shared_ptr<platform::Window> window;
+    std::ostringstream out;
+    std::ostringstream err;
+    std::optional<ScenarioRunner> runner;
+    platform::Duration started {};
+    std::vector<std::string> happened;
+};
+
+TEST_F(ScenarioRunnerTest, steps_act_at_their_times_from_the_start_and_equal_times_in_file_order) {
+    auto recorder
+        = std::make_shared<AlertButtonRecorder>([this](int index) { record("alert " + std::to_string(index)); });
+    auto alert = std::make_shared<platform::AlertView>("Save?", "", recorder, "No", std::vector<std::string> {"Yes"});
+    alert->show();
+    device.automation.advance(platform::seconds(3));
+    start(R"([
+        {"at": 2, "tap": [250, 50]},
+        {"at": 1, "tap": [50, 50]},
+        {"at": 1, "tap": [250, 50]},
+        {"at": 0, "tap": [50, 50]},
+        {"at": 1.5, "alertButton": 1},
+        {"at": 1.5, "alertButton": 0},
+        {"at": 1.5, "tap": [400, 50]}
+    ])");
+    device.automation.advance(platform::seconds(1.9));
+    EXPECT_FALSE(runner->finished());
+    device.automation.advance(platform::seconds(0.1));
+
+    EXPECT_TRUE(runner->finished());
+    EXPECT_EQ(happened,
+        (std::vector<std::string> {"left at 0.0", "left at 1.0", "right at 1.0", "alert 1 at 1.5", "right at 2.0"}));
+    EXPECT_EQ(err.str(),
+        "tamberwhisk run: scenario step 5 (alertButton): no alert with a button 0 on screen\n"
+        "tamberwhisk run: scenario step 6 (tap): nothing on screen at 400, 50\n");
+    EXPECT_FALSE(runner->failed());
+}
+
+TEST_F(ScenarioRunnerTest, steps_not_yet_run_never_run_once_the_runner_is_gone) {
+    start(R"([{"at": 1, "tap": [50, 50]}, {"at": 2, "tap": [250, 50]}])");
+    device.automation.advance(platform::seconds(1.5));
+    runner.reset();
+    device.automation.advance(platform::seconds(5));
+    EXPECT_EQ(happened, (std::vector<std::string> {"left at 1.0"}));
+}
+
+} // namespace
