@@ -12,8 +12,9 @@
 // after reportScore, evaluated when the service answers on the main loop. A
 // pending answer keeps the plugin alive until it has run.
 //
-// A command with fewer arguments than its action reads, or whose identifier
-// is not a text, is ignored: nothing is submitted and no script runs.
+// reportScore and reportAchievementIdentifier ignore a command with fewer
+// than two arguments or whose first is not a text: nothing is submitted and
+// no script runs.
 // Main thread only.
 
 #include "platform/core/ClassRegistry.h"

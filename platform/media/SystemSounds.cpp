@@ -26,10 +26,16 @@ ErrorOr<SystemSoundID> SystemSounds::createSystemSoundID(const URL& fileURL) {
     if (!(duration <= longestSound))
         return Error::withDescription(std::string(AudioFile::ErrorDomain), AudioFile::NotAudio,
             format("\"%@\" lasts %.3f s; a system sound lasts at most %.0f s.", path, duration, longestSound));
-    // Decode it all, so that a file whose header passes but whose data does not is refused here.
-    auto samples = file.value()->readFrames(file.value()->frameCount());
-    if (samples.isError())
-        return samples.releaseError();
+    // Decode it all, a piece at a time: a file whose header passes but whose data
+    // does not is refused here.
+    constexpr std::int64_t piece = 8192;
+    while (true) {
+        auto samples = file.value()->readFrames(piece);
+        if (samples.isError())
+            return samples.releaseError();
+        if (samples.value().size() < static_cast<std::size_t>(piece) * file.value()->channelCount())
+            break;
+    }
 
     SystemSoundID sound = nextSound_++;
     sounds_[sound] = Sound {fileURL.lastPathComponent(), duration};
