@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "analytics/FlurryAnalytics.h"
 #include "app/MainViewController.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
@@ -15,6 +16,11 @@
 #include "trellis/TRLURLProtocol.h"
 
 #include <algorithm>
+
+namespace {
+// The app's key with the analytics collector.
+constexpr std::string_view AnalyticsAPIKey = "K4TPWN7XQ2HRB8MZC6LD";
+} // namespace
 
 void AppDelegate::registerClasses(platform::ClassRegistry& registry) {
     registry.registerClass<AppDelegate>("AppDelegate");
@@ -43,6 +49,7 @@ void AppDelegate::publishWhitelist() {
 
 bool AppDelegate::application_didFinishLaunchingWithOptions(
     platform::Application& application, const platform::LaunchOptions& options) {
+    FlurryAnalytics::startSession(AnalyticsAPIKey);
     std::optional<std::string> invokeString;
     if (const auto* url = options.url(platform::LaunchOptions::URLKey)) {
         invokeString = url->absoluteString();

@@ -2,7 +2,8 @@
 // AppDelegate — starts the app: made by the platform from its class name
 // "AppDelegate" (registerClasses), it makes the cookie store accept all
 // cookies and installs the request filter, which finds the host's whitelist
-// through this delegate. When launching ends it builds the window and the one
+// through this delegate. When launching ends it starts the analytics
+// session with the app's key, then builds the window and the one
 // MainViewController, hands it the launch URL, loads its view (the host's
 // start sequence) and forces the status bar into a supported orientation.
 // URLs opened later go to the page's handleOpenURL (escaped) and to every

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/Scenario.h"
 #include "app/ScenarioRunner.h"
+#include "app/plugins/AppPlugins.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/AppContainer.h"
@@ -211,6 +212,7 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
     scope.setContainer(container.value());
     platform::sim::Automation::startDevice(profile);
     registerBuiltInPlugins(platform::ClassRegistry::shared());
+    registerAppPlugins(platform::ClassRegistry::shared());
     AppDelegate::registerClasses(platform::ClassRegistry::shared());
     scope.setSink(std::make_shared<StreamLogSink>(out));
 

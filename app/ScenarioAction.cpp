@@ -55,6 +55,13 @@ std::optional<int> readButtonIndex(const Value& value) {
     return static_cast<int>(*number);
 }
 
+std::optional<bool> readFlag(const Value& value) { return value.isBoolean() ? value.boolean() : std::nullopt; }
+
+std::optional<bool> readTrue(const Value& value) {
+    auto flag = readFlag(value);
+    return flag && *flag ? flag : std::nullopt;
+}
+
 std::optional<std::string> readText(const Value& value) {
     return value.isText() ? std::optional(*value.text()) : std::nullopt;
 }
@@ -139,6 +146,15 @@ void performScreenshot(ScenarioContext& context, const std::string& path) {
         context.fail("cannot write the screenshot " + path + ": " + written.error().localizedDescription());
 }
 
+void performSignedIn(ScenarioContext& context, const bool& signedIn) {
+    context.automation().setGameServiceSignedIn(signedIn);
+}
+
+void performDismissModal(ScenarioContext& context, const bool&) {
+    if (!context.automation().dismissModal())
+        context.note("no modal screen to close");
+}
+
 // INTEGRATION POINT for the network action. The simulated device cannot switch
 // its network yet, so for now the change is only reported; once the
 // automation API can (Automation::setNetwork), this calls it and nothing else.
@@ -163,6 +179,8 @@ const std::vector<ScenarioAction>& table() {
         ScenarioAction::entry<platform::URL>("openURL", "a URL text", readURL, performOpenURL),
         ScenarioAction::entry<std::string>("eval", "a script text", readText, performEval),
         ScenarioAction::entry<std::string>("screenshot", "a file path text", readPath, performScreenshot),
+        ScenarioAction::entry<bool>("signedIn", "true or false", readFlag, performSignedIn),
+        ScenarioAction::entry<bool>("dismissModal", "true", readTrue, performDismissModal),
     };
     return actions;
 }
@@ -176,8 +194,8 @@ const ScenarioAction* ScenarioAction::named(std::string_view name) {
 }
 
 bool ScenarioAction::isPlanned(std::string_view name) {
-    static constexpr std::array<std::string_view, 14> planned {"location", "locationError", "locationServices",
-        "heading", "acceleration", "battery", "signedIn", "dismissModal", "closeBrowser", "pickPhoto", "pickMovie",
+    static constexpr std::array<std::string_view, 12> planned {"location", "locationError", "locationServices",
+        "heading", "acceleration", "battery", "closeBrowser", "pickPhoto", "pickMovie",
         "cancelPicker", "pickPerson", "savePerson"};
     return std::ranges::find(planned, name) != planned.end();
 }

@@ -50,6 +50,8 @@ void printPlatform() {
     std::puts("  core:       property values, errors, format, system and mediation logs, Base64, class registry");
     std::puts("  foundation: run loop with real and virtual clocks, timers, notifications, files, property lists,");
     std::puts("              URLs, bundles and the app container, user defaults, locale, UUIDs");
+    std::puts("  media:      audio files decoded through libsndfile, system sounds");
+    std::puts("  services:   AES, the game service (account, scores, achievements, SQLite store, screens)");
     std::puts("  json:       JSON codecs on RapidJSON");
     std::puts("  medley:     mediation configuration, adapter registry and errors (see `tamberwhisk check-config`)");
     std::printf("  a fresh device identifier: %s\n", platform::UUID::generateString().c_str());

@@ -9,7 +9,7 @@ packages=(
   libssl-dev libplist-dev rapidjson-dev liburiparser-dev uuid-dev
   libjavascriptcoregtk-4.1-dev libgumbo-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libre2-dev
-  libcairo2-dev libpng-dev libturbojpeg0-dev openssl
+  libcairo2-dev libpng-dev libturbojpeg0-dev libsndfile1-dev openssl
 )
 
 missing=()

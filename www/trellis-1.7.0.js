@@ -1,12 +1,13 @@
 // trellis-1.7.0.js — the page's half of the Tamberwhisk bridge.
 //
 // The page calls native plugins with trellis.exec(service, action, args,
-// options, success, error). A command is queued as JSON text and the native
-// side is signalled with a navigation to a "trellis:" URL; the native side
-// then drains the queue through the nativecomm module and answers through
-// trellis.callbackSuccess / trellis.callbackError. The native side also calls
-// the entry points below to hand over device information, raise document and
-// window events, and say when it is ready.
+// options, success, error), or with trellis.send(service, action, args,
+// options) for plugins that take no callback. A command is queued as JSON
+// text and the native side is signalled with a navigation to a "trellis:"
+// URL; the native side then drains the queue through the nativecomm module
+// and answers through trellis.callbackSuccess / trellis.callbackError. The
+// native side also calls the entry points below to hand over device
+// information, raise document and window events, and say when it is ready.
 (function (global) {
     'use strict';
 
@@ -67,6 +68,20 @@
             if (queue.length === 1 && !trellis.commandQueueFlushing)
                 global.location.href = 'trellis://ready';
             return callbackId;
+        },
+
+        // Queues a command whose arguments are exactly args, with no callback
+        // identifier in front: for plugins that read their arguments from
+        // index 0 and never answer through callbacks (game service, sounds).
+        send: function (service, action, args, options) {
+            queue.push(JSON.stringify({
+                className: service,
+                methodName: action,
+                arguments: (args || []).slice(),
+                options: options || {}
+            }));
+            if (queue.length === 1 && !trellis.commandQueueFlushing)
+                global.location.href = 'trellis://ready';
         },
 
         callbackSuccess: function (callbackId, result) {

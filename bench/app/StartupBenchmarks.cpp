@@ -6,6 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainViewController.h"
+#include "app/plugins/AppPlugins.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/AppContainer.h"
@@ -33,6 +34,7 @@ bool firstLoadFinished() {
 
 void launchDemoToFirstLoad(benchmark::State& state) {
     registerBuiltInPlugins(platform::ClassRegistry::shared());
+    registerAppPlugins(platform::ClassRegistry::shared());
     AppDelegate::registerClasses(platform::ClassRegistry::shared());
     auto previousSink = platform::SystemLog::shared().setSink(nullptr);
     auto previousLoop = platform::RunLoop::main();

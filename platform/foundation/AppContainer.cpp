@@ -140,6 +140,7 @@ std::string AppContainer::cachesDirectory() const { return homeDirectory_ + "/Li
 std::string AppContainer::preferencesDirectory() const { return homeDirectory_ + "/Library/Preferences"; }
 std::string AppContainer::webKitDirectory() const { return homeDirectory_ + "/Library/WebKit"; }
 std::string AppContainer::temporaryDirectory() const { return homeDirectory_ + "/tmp"; }
+std::string AppContainer::deviceDataDirectory() const { return rootPath_ + "/DeviceData"; }
 
 std::shared_ptr<AppContainer> AppContainer::current() {
     std::scoped_lock lock(currentMutex());

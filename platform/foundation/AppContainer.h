@@ -5,8 +5,11 @@
 //                  /Documents
 //                  /Library/Caches, /Library/Preferences, /Library/WebKit
 //                  /tmp
+//       <root>/DeviceData                the device's own data (game service, ...)
 //
-// The <UUID> folder is the app's home; its name is the device's "uuid". Opening
+// The <UUID> folder is the app's home; its name is the device's "uuid". The
+// device data folder sits beside it and outlives it, as a phone's own data
+// outlives an app; it is made by whoever first writes there. Opening
 // a root that already holds one <UUID> folder reuses it, so the app's data
 // survives restarts. A temporary container lives under $TMPDIR (else /tmp) and
 // is removed when its last owner lets go, unless told to stay.
@@ -65,6 +68,9 @@ public:
     std::string webKitDirectory() const;
     // <root>/<UUID>/tmp, without a trailing "/".
     std::string temporaryDirectory() const;
+    // <root>/DeviceData: the simulated device's data beside the app's home,
+    // kept when the app is reinstalled; not created here.
+    std::string deviceDataDirectory() const;
 
     static std::shared_ptr<AppContainer> current();
     // Makes container the current one (null for none); returns the previous one.

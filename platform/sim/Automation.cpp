@@ -1,9 +1,12 @@
 #include "platform/sim/Automation.h"
 
+#include "platform/media/SystemSounds.h"
+#include "platform/services/GameService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
@@ -13,6 +16,7 @@ void Automation::startDevice(const DeviceProfile& profile) {
     Application::sharedApplication().reset();
     Device::currentDevice().reset();
     ViewAnimation::reset();
+    SystemSounds::shared().reset();
     profile.apply();
 }
 
@@ -52,6 +56,20 @@ bool Automation::pressAlertButton(int index) {
     return alert->pressButtonAtIndex(index);
 }
 
+bool Automation::dismissModal() {
+    auto window = Application::sharedApplication().keyWindow();
+    auto root = window ? window->rotatingViewController() : nullptr;
+    if (!root)
+        return false;
+    auto top = root;
+    while (auto presented = top->modalViewController())
+        top = presented;
+    if (top == root)
+        return false;
+    top->closeAsUser();
+    return !top->parentViewController();
+}
+
 void Automation::resignActive() { Application::sharedApplication().resignActive(); }
 void Automation::enterBackground() { Application::sharedApplication().enterBackground(); }
 void Automation::enterForeground() { Application::sharedApplication().enterForeground(); }
@@ -61,6 +79,8 @@ void Automation::sendMemoryWarning() { Application::sharedApplication().receiveM
 void Automation::rotate(DeviceOrientation orientation) { Device::currentDevice().setOrientation(orientation); }
 
 bool Automation::openURL(const std::optional<URL>& url) { return Application::sharedApplication().deliverOpenURL(url); }
+
+void Automation::setGameServiceSignedIn(bool signedIn) { GameService::shared().setAccountSignedIn(signedIn); }
 
 ErrorOr<void> Automation::screenshot(const std::string& path) const { return ViewRenderer::writeScreenPNG(path); }
 

@@ -1,9 +1,11 @@
 #pragma once
 // platform::sim::Automation — what a person (or the system) does to the
 // simulated phone, for tests and the command line: start the device with a
-// profile, let app time pass, tap, press alert buttons, send application
-// state changes and memory warnings, turn the device, open a URL in the app,
-// and take a screenshot. Main thread; the loop is the one that runs the app.
+// profile, let app time pass, tap, press alert buttons, close the screen
+// shown modally, send application state changes and memory warnings, turn
+// the device, open a URL in the app, sign the game-service account in or
+// out, and take a screenshot. Main thread; the loop is the one that runs the
+// app.
 
 #include "platform/core/ErrorOr.h"
 #include "platform/foundation/Clock.h"
@@ -27,8 +29,8 @@ public:
     explicit Automation(std::shared_ptr<RunLoop> loop = RunLoop::main()) : loop_(std::move(loop)) {}
 
     // A freshly started device: the application as before launch, the device
-    // upright with no orientation notifications, no animations under way,
-    // then the profile applied.
+    // upright with no orientation notifications, no animations under way, no
+    // system sounds made or played, then the profile applied.
     static void startDevice(const DeviceProfile& profile);
 
     // Runs the loop for appTime (on a virtual clock, without waiting).
@@ -43,6 +45,10 @@ public:
 
     // Presses button index of the alert shown last. False without such an alert or button.
     bool pressAlertButton(int index);
+    // The person closes the screen presented modally on top of the key
+    // window's controller (its Done or Cancel button; closeAsUser). True when
+    // that screen is gone afterwards; false when none is shown or it stays.
+    bool dismissModal();
 
     void resignActive();
     void enterBackground();
@@ -53,6 +59,8 @@ public:
     void rotate(DeviceOrientation orientation);
     // The system asks the app to open url; the app delegate's answer.
     bool openURL(const std::optional<URL>& url);
+    // The device's game-service account signs in or out (GameService::setAccountSignedIn).
+    void setGameServiceSignedIn(bool signedIn);
 
     // The screen as a PNG file.
     ErrorOr<void> screenshot(const std::string& path) const;

@@ -159,6 +159,39 @@ Field screenField() {
         }};
 }
 
+Field gameServiceField() {
+    static const std::vector<Field> account {
+        {"signedIn",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (!value.isBoolean())
+                    return wrongKind(path, "true or false");
+                profile.gameService.signedIn = *value.boolean();
+                return {};
+            },
+            [](const DeviceProfile& profile) { return Value(profile.gameService.signedIn); }},
+        {"player",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (!value.isText())
+                    return wrongKind(path, "a text");
+                if (value.text()->empty())
+                    return badValue(path, "a non-empty text");
+                profile.gameService.player = *value.text();
+                return {};
+            },
+            [](const DeviceProfile& profile) { return Value(profile.gameService.player); }},
+    };
+    return {"gameService",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) {
+            return readObject(value, account, profile, path);
+        },
+        [](const DeviceProfile& profile) {
+            Dictionary written;
+            for (const Field& field : account)
+                written.set(std::string(field.name), field.write(profile));
+            return Value(std::move(written));
+        }};
+}
+
 Field orientationField() {
     return {"orientation",
         [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
@@ -190,6 +223,7 @@ const std::vector<Field>& profileFields() {
                 {"none", DeviceProfile::Network::None}}),
         textListField("urlSchemes", &DeviceProfile::urlSchemes),
         textListField("platformClasses", &DeviceProfile::platformClasses),
+        gameServiceField(),
     };
     return fields;
 }
@@ -270,6 +304,7 @@ void DeviceProfile::apply() const {
     device.setOrientation(orientation);
     Locale::setCurrentLocaleIdentifier(locale);
     Application::sharedApplication().setOtherAppURLSchemes(urlSchemes);
+    GameService::shared().configureAccount(gameService.signedIn, gameService.player);
     for (const std::string& optional : optionalPlatformClasses()) {
         if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
             ClassRegistry::shared().removeClass(optional);

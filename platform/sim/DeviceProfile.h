@@ -1,7 +1,8 @@
 #pragma once
 // platform::sim::DeviceProfile — what the simulated phone is: kind, model,
 // system, name, locale, screen, orientation, multitasking, network, the URL
-// schemes other apps handle, and which optional platform classes exist.
+// schemes other apps handle, which optional platform classes exist, and the
+// game-service account.
 // docs/device-profile.md describes the JSON form field by field; the shipped
 // profiles are profiles/phone.json and profiles/tablet.json.
 //
@@ -12,6 +13,7 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/services/GameService.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
 
@@ -41,6 +43,13 @@ public:
     Network network = Network::WiFi;
     std::vector<std::string> urlSchemes {"mailto", "tel", "sms", "http", "https"};
     std::vector<std::string> platformClasses = optionalPlatformClasses();
+    // The device's game-service account: whether it is signed in, and as whom.
+    struct GameServiceAccount {
+        bool signedIn = true;
+        std::string player {GameService::DefaultPlayerAlias};
+        friend bool operator==(const GameServiceAccount&, const GameServiceAccount&) = default;
+    };
+    GameServiceAccount gameService;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();
@@ -53,8 +62,9 @@ public:
     std::string JSONText() const;
 
     // Sets the screen, the device's identity and orientation, the locale, the
-    // schemes other apps handle, and removes the optional platform classes
-    // the profile leaves out from the class registry. Remembered as current().
+    // schemes other apps handle and the game-service account (no player
+    // authenticated yet), and removes the optional platform classes the
+    // profile leaves out from the class registry. Remembered as current().
     void apply() const;
     // The profile applied last; the built-in phone before any.
     static const DeviceProfile& current();

@@ -114,6 +114,11 @@ void ViewController::dismissModalViewControllerAnimated(bool animated) {
         [presented, animated](bool) { presented->viewDidDisappear(animated); });
 }
 
+void ViewController::closeAsUser() {
+    if (parentViewController())
+        dismissModalViewControllerAnimated(true);
+}
+
 bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) {
     return orientation == InterfaceOrientation::Portrait;
 }

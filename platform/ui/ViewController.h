@@ -66,6 +66,10 @@ public:
     std::shared_ptr<ViewController> modalViewController() const { return modalViewController_; }
     // The controller presenting this one; none otherwise.
     std::shared_ptr<ViewController> parentViewController() const { return parentViewController_.lock(); }
+    // What a person's closing of this presented screen does (its Done or
+    // Cancel button). The default dismisses it; screens that report to a
+    // delegate instead, which decides, override it.
+    virtual void closeAsUser();
     ModalTransitionStyle modalTransitionStyle() const { return modalTransitionStyle_; }
     void setModalTransitionStyle(ModalTransitionStyle style) { modalTransitionStyle_ = style; }
 

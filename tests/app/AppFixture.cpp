@@ -1,6 +1,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/StartPageCipher.h"
+#include "app/plugins/AppPlugins.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,6 +27,7 @@ std::string bridgeScript() {
 
 AppTest::AppTest() {
     registerBuiltInPlugins(platform::ClassRegistry::shared());
+    registerAppPlugins(platform::ClassRegistry::shared());
     AppDelegate::registerClasses(platform::ClassRegistry::shared());
     TRLURLProtocol::forgetCapturedWhitelist();
     bundle.write("www/trellis-1.7.0.js", bridgeScript());

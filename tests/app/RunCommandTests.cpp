@@ -4,6 +4,7 @@
 #include "app/StartPageCipher.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/ToneFile.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -102,6 +104,65 @@ TEST_F(RunCommandTest, runs_a_bundle_made_outside_the_project_and_prints_what_th
     EXPECT_NE(out.find("[INFO] ready on iPhone\n"), std::string::npos) << out;
     EXPECT_NE(out.find("=> 5.1 x-game:start?level=2\n=> \n=> 2\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("tamberwhisk run:"), std::string::npos) << "launcher messages belong on stderr";
+}
+
+TEST_F(RunCommandTest, a_bundle_with_the_app_plugins_signs_in_scores_plays_and_records) {
+    std::string app = directory / "Plugins.app";
+    writePlist("Plugins.app/Info.plist", Value(Dictionary {{"CFBundleIdentifier", "org.example.plugins"}}));
+    writePlist("Plugins.app/Trellis.plist",
+        Value(Dictionary {{"Plugins",
+            Dictionary {{"GameCenter", "GameCenterPlugin"}, {"Sound", "SoundPlug"}, {"Flurry", "FlurryPlugin"}}}}));
+    writePlist("Plugins.app/GameService.plist", Value(Dictionary {{"Leaderboards", Array {"board"}}}));
+    directory.write("Plugins.app/sounds/click.wav", "");
+    ASSERT_FALSE(tw::test::writeToneWAV(app + "/sounds/click.wav", 0.25).isError());
+    std::ifstream bridge(TW_SOURCE_DIR "/www/trellis-1.7.0.js");
+    directory.write("Plugins.app/www/trellis-1.7.0.js", std::string(std::istreambuf_iterator<char>(bridge), {}));
+    std::string page = R"(<html><head><script>
+var GameCenter = {
+    heard: [],
+    _userDidLogin: function () {
+        GameCenter.heard.push('login');
+        trellis.send('GameCenter', 'reportScore', ['board', '1500']);
+        trellis.send('GameCenter', 'reportScore', ['elsewhere', 1]);
+    },
+    _userDidFailLogin: function () { GameCenter.heard.push('loginFailed'); },
+    _userDidSubmitScore: function () { GameCenter.heard.push('score'); },
+    _userDidFailSubmitScore: function () { GameCenter.heard.push('scoreFailed'); }
+};
+</script><script src="trellis-1.7.0.js"></script></head><body><script>
+document.addEventListener('deviceready', function () {
+    trellis.send('GameCenter', 'authenticateLocalPlayer', []);
+    trellis.send('Sound', 'play', ['sounds/click.wav']);
+    trellis.exec('Flurry', 'logEvent', ['started']);
+});
+</script></body></html>)";
+    directory.write("Plugins.app/www/index.html", page);
+    auto stored = StartPageCipher::encrypt(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+    ASSERT_TRUE(stored.hasValue());
+    directory.write("Plugins.app/index.html",
+        std::string_view(reinterpret_cast<const char*>(stored.value().data()), stored.value().size()));
+
+    // The player signs out later in the run: the next sign-in fails.
+    directory.write("signout.json", R"json([{"at": 1, "signedIn": false},
+        {"at": 2, "eval": "trellis.send('GameCenter', 'authenticateLocalPlayer', [])"}])json");
+    std::string container = directory / "container";
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --container " + shellQuoted(container)
+                  + " --virtual-time --for 5 --scenario " + shellQuoted(directory / "signout.json")
+                  + " --eval 'GameCenter.heard.join()'"),
+        0)
+        << err;
+    EXPECT_NE(out.find("=> login,score,scoreFailed,loginFailed\n"), std::string::npos) << out;
+    for (const char* line : {"[** Fire **] Gamecenter reportScore\n", "System sound played: click.wav (0.250 s)\n",
+             "[** Fire **] Flurry logEvent\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in " << out;
+
+    std::string events;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(container)) {
+        if (entry.path().filename() == "events.jsonl")
+            events = directory.read(std::filesystem::relative(entry.path(), directory.path()).string());
+    }
+    EXPECT_NE(events.find(R"("name":"started")"), std::string::npos) << events;
 }
 
 TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {
@@ -224,6 +285,8 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         {R"([{"at": 1, "openURL": "not a url"}])", "step 0: \"openURL\" must be a URL text"},
         {R"([{"at": 1, "eval": ["1"]}])", "step 0: \"eval\" must be a script text"},
         {R"([{"at": 1, "screenshot": ""}])", "step 0: \"screenshot\" must be a file path text"},
+        {R"([{"at": 1, "signedIn": 1}])", "step 0: \"signedIn\" must be true or false"},
+        {R"([{"at": 1, "dismissModal": false}])", "step 0: \"dismissModal\" must be true"},
     };
     for (const auto& row : rows) {
         directory.write("scenario.json", row.scenario);

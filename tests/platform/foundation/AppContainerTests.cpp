@@ -91,6 +91,24 @@ TEST(AppContainer, reopening_a_root_keeps_the_app_folder_and_its_data) {
     EXPECT_EQ(files().contentsOfDirectoryAtPath(root).value(), std::vector<std::string> {uuid});
 }
 
+TEST(AppContainer, device_data_sits_beside_the_app_folder_and_outlives_it) {
+    tw::test::TemporaryDirectory temporary;
+    std::string root = temporary / "device";
+    auto first = AppContainer::openAt(root);
+    ASSERT_TRUE(succeeded(first));
+    EXPECT_EQ(first.value()->deviceDataDirectory(), root + "/DeviceData");
+    temporary.write("device/DeviceData/store", "kept");
+    // The app is deleted: its home goes, the device's data stays and is not taken for an app folder.
+    ASSERT_TRUE(succeeded(files().removeItemAtPath(first.value()->homeDirectory())));
+    std::string oldUUID = first.value()->uuid();
+    first.value().reset();
+
+    auto second = AppContainer::openAt(root);
+    ASSERT_TRUE(succeeded(second));
+    EXPECT_NE(second.value()->uuid(), oldUUID);
+    EXPECT_EQ(temporary.read("device/DeviceData/store"), "kept");
+}
+
 TEST(AppContainer, root_with_two_app_folders_is_refused) {
     tw::test::TemporaryDirectory temporary;
     for (const char* uuid : {"11111111-2222-3333-4444-555555555555", "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"})

@@ -1,7 +1,9 @@
 #include "platform/graphics/Image.h"
+#include "platform/services/LeaderboardViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/SimulatedDevice.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -120,4 +122,33 @@ TEST_F(AutomationTest, a_screenshot_is_the_screen_in_pixels) {
     EXPECT_EQ(image.value()->pixelWidth(), 640);
     EXPECT_EQ(image.value()->pixelHeight(), 960);
     EXPECT_EQ(image.value()->colorAt(320, 600), (platform::Color {0, 1, 0, 1}));
+}
+
+TEST_F(AutomationTest, dismissing_closes_the_screen_on_top_when_it_lets_itself_be_closed) {
+    struct Closer final : platform::LeaderboardViewControllerDelegate {
+        void leaderboardViewControllerDidFinish(platform::LeaderboardViewController& screen) override {
+            ++finished;
+            screen.dismissModalViewControllerAnimated(true);
+        }
+        int finished = 0;
+    };
+    auto root = std::make_shared<platform::ViewController>();
+    window->setRootViewController(root);
+    EXPECT_FALSE(device.automation.dismissModal());
+
+    // A plain screen goes; under it, the game service screen waits for its delegate.
+    auto board = std::make_shared<platform::LeaderboardViewController>();
+    root->presentModalViewController_animated(board, false);
+    auto plain = std::make_shared<platform::ViewController>();
+    board->presentModalViewController_animated(plain, false);
+    EXPECT_TRUE(device.automation.dismissModal());
+    EXPECT_EQ(board->modalViewController(), nullptr);
+
+    EXPECT_FALSE(device.automation.dismissModal());
+    EXPECT_EQ(root->modalViewController(), board);
+    auto closer = std::make_shared<Closer>();
+    board->setLeaderboardDelegate(closer);
+    EXPECT_TRUE(device.automation.dismissModal());
+    EXPECT_EQ(closer->finished, 1);
+    EXPECT_EQ(root->modalViewController(), nullptr);
 }

@@ -35,6 +35,11 @@ TEST(DeviceProfile, fields_left_out_keep_the_phone_values) {
     expected.name = "Ada's Phone";
     expected.screenScale = 1;
     EXPECT_TRUE(profile.value() == expected) << profile.value().JSONText();
+
+    auto signedOut = DeviceProfile::fromJSON(R"({"gameService": {"signedIn": false}})");
+    ASSERT_TRUE(signedOut.hasValue());
+    EXPECT_FALSE(signedOut.value().gameService.signedIn);
+    EXPECT_EQ(signedOut.value().gameService.player, platform::GameService::DefaultPlayerAlias);
 }
 
 TEST(DeviceProfile, errors_name_the_field_at_fault) {
@@ -65,6 +70,12 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
         {R"({"idiom": "watch"})", DeviceProfile::BadValue, R"(device profile: field "idiom" must be "phone" or "pad")"},
         {R"({"network": "5g"})", DeviceProfile::BadValue,
             R"(device profile: field "network" must be "wifi", "cellular" or "none")"},
+        {R"({"gameService": {"signedIn": "no"}})", DeviceProfile::WrongKind,
+            R"(device profile: field "gameService.signedIn" must be true or false)"},
+        {R"({"gameService": {"player": ""}})", DeviceProfile::BadValue,
+            R"(device profile: field "gameService.player" must be a non-empty text)"},
+        {R"({"gameService": {"friends": []}})", DeviceProfile::UnknownField,
+            R"(device profile: unknown field "gameService.friends")"},
     };
     for (const Row& row : rows) {
         auto profile = DeviceProfile::fromJSON(row.json);
@@ -85,6 +96,7 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     profile.orientation = platform::DeviceOrientation::LandscapeLeft;
     profile.urlSchemes = {"tel"};
     profile.platformClasses = {"UIPopoverController"};
+    profile.gameService = {false, "Ada"};
     platform::sim::Automation::startDevice(profile);
 
     auto& device = platform::Device::currentDevice();
@@ -98,5 +110,8 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     EXPECT_TRUE(application.canOpenURL(*platform::URL::URLWithString("tel:123")));
     EXPECT_FALSE(application.canOpenURL(*platform::URL::URLWithString("mailto:a@b.c")));
     EXPECT_FALSE(platform::ClassRegistry::shared().hasClass("ADBannerView"));
+    auto& gameService = platform::GameService::shared();
+    EXPECT_FALSE(gameService.isAccountSignedIn());
+    EXPECT_EQ(gameService.playerAlias(), "Ada");
     EXPECT_TRUE(DeviceProfile::current() == profile);
 }
