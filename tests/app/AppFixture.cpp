@@ -27,7 +27,7 @@ std::string bridgeScript() {
 AppTest::AppTest() {
     registerBuiltInPlugins(platform::ClassRegistry::shared());
     AppDelegate::registerClasses(platform::ClassRegistry::shared());
-    TRLURLProtocol::forgetCapturedWhitelist();
+    TRLURLProtocol::setWhitelist(nullptr);
     bundle.write("www/trellis-1.7.0.js", bridgeScript());
     writePlist("Info", platform::Dictionary {{"CFBundleIdentifier", "com.example.test"}});
     writeSettings();
@@ -35,7 +35,7 @@ AppTest::AppTest() {
 
 AppTest::~AppTest() {
     platform::Application::sharedApplication().reset();
-    TRLURLProtocol::forgetCapturedWhitelist();
+    TRLURLProtocol::setWhitelist(nullptr);
 }
 
 std::string AppTest::pageWith(std::string_view body) {
