@@ -31,20 +31,6 @@ AppDelegate::AppDelegate() {
     platform::HTTPCookieStorage::sharedHTTPCookieStorage().setCookieAcceptPolicy(
         platform::HTTPCookieAcceptPolicy::Always);
     TRLURLProtocol::registerURLProtocol();
-    TRLURLProtocol::setHostWhitelistProvider([slot = whitelistSlot_]() {
-        std::lock_guard lock(slot->mutex);
-        return slot->whitelist;
-    });
-}
-
-void AppDelegate::setViewController(std::shared_ptr<TRLViewController> controller) {
-    viewController_ = std::move(controller);
-    publishWhitelist();
-}
-
-void AppDelegate::publishWhitelist() {
-    std::lock_guard lock(whitelistSlot_->mutex);
-    whitelistSlot_->whitelist = viewController_ ? viewController_->whitelist() : nullptr;
 }
 
 bool AppDelegate::application_didFinishLaunchingWithOptions(
@@ -69,7 +55,6 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(
     controller->setStartPage("index.html");
     controller->setInvokeString(invokeString);
     controller->view()->setFrame(applicationFrame);
-    publishWhitelist();
 
     int orientation = static_cast<int>(platform::Device::currentDevice().orientation());
     if (orientation == 0)

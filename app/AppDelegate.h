@@ -1,14 +1,14 @@
 #pragma once
 // AppDelegate — starts the app: made by the platform from its class name
 // "AppDelegate" (registerClasses), it makes the cookie store accept all
-// cookies and installs the request filter, which finds the host's whitelist
-// through this delegate. When launching ends it starts the analytics
-// session with the app's key, then builds the window and the one
+// cookies and installs the request filter (the host hands the filter its
+// whitelist once it has built it). When launching ends it starts the
+// analytics session with the app's key, then builds the window and the one
 // MainViewController, hands it the launch URL, loads its view (the host's
 // start sequence) and forces the status bar into a supported orientation.
 // URLs opened later go to the page's handleOpenURL (escaped) and to every
 // plugin. Owns the window and the host for the life of the process. Main
-// thread, except the whitelist slot that the filter reads from any thread.
+// thread.
 
 #include "platform/core/Object.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -16,7 +16,6 @@
 #include "trellis/TRLViewController.h"
 
 #include <memory>
-#include <mutex>
 
 namespace platform {
 class ClassRegistry;
@@ -37,17 +36,9 @@ public:
     const std::shared_ptr<platform::Window>& window() const { return window_; }
     void setWindow(std::shared_ptr<platform::Window> window) { window_ = std::move(window); }
     const std::shared_ptr<TRLViewController>& viewController() const { return viewController_; }
-    void setViewController(std::shared_ptr<TRLViewController> controller);
+    void setViewController(std::shared_ptr<TRLViewController> controller) { viewController_ = std::move(controller); }
 
 private:
-    // What the request filter reads: the host's whitelist once built.
-    struct WhitelistSlot {
-        std::mutex mutex;
-        std::shared_ptr<const TRLWhitelist> whitelist;
-    };
-    void publishWhitelist();
-
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<TRLViewController> viewController_;
-    std::shared_ptr<WhitelistSlot> whitelistSlot_ = std::make_shared<WhitelistSlot>();
 };

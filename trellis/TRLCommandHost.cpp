@@ -3,6 +3,8 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/web/WebView.h"
 #include "trellis/TRLInvokedUrlCommand.h"
 #include "trellis/TRLPlugin.h"
@@ -29,14 +31,55 @@ platform::Dictionary TRLCommandHost::pluginsMapFromPlugins(const platform::Dicti
     return map;
 }
 
+TRLCommandHost::~TRLCommandHost() {
+    if (continuation_)
+        continuation_->invalidate();
+}
+
 void TRLCommandHost::flushCommandQueue() {
-    if (!webView_)
+    if (!webView_ || draining_)
         return;
-    // The drain may end with the host: keep the web view for the closing flag.
+    // An action may end the host: keep the web view for the closing flag and
+    // stop at once when the host is gone.
     const std::shared_ptr<platform::WebView> webView = webView_;
+    const std::weak_ptr<const bool> alive = alive_;
+    draining_ = true;
     webView->stringByEvaluatingJavaScriptFromString("trellis.commandQueueFlushing = true");
-    while (executeQueuedCommands() > 0) {}
+    bool emptied = false;
+    for (std::size_t round = 0; round < MaxRoundsPerDrain; ++round) {
+        const std::size_t fetched = executeQueuedCommands();
+        if (alive.expired())
+            break;
+        if (fetched == 0) {
+            emptied = true;
+            break;
+        }
+    }
     webView->stringByEvaluatingJavaScriptFromString("trellis.commandQueueFlushing = false");
+    if (alive.expired())
+        return;
+    draining_ = false;
+    if (emptied) {
+        overrunLogged_ = false;
+        return;
+    }
+    if (!overrunLogged_) {
+        overrunLogged_ = true;
+        platform::log("Command queue still not empty after %lu rounds: the drain goes on at a later turn of the run "
+                      "loop.",
+            static_cast<unsigned long>(MaxRoundsPerDrain));
+    }
+    continueDrainLater();
+}
+
+void TRLCommandHost::continueDrainLater() {
+    if (continuation_ && continuation_->isValid())
+        return;
+    continuation_ = platform::RunLoop::main()->startOneShot(
+        DrainContinuationDelay, [this, alive = std::weak_ptr<const bool>(alive_)] {
+            if (!alive.expired())
+                flushCommandQueue();
+        });
 }
 
 std::size_t TRLCommandHost::executeQueuedCommands() {
@@ -51,7 +94,10 @@ std::size_t TRLCommandHost::executeCommandsFromJSONString(std::string_view fetch
     const platform::Array* elements = queue ? queue->array() : nullptr;
     if (!elements)
         return 0;
+    const std::weak_ptr<const bool> alive = alive_;
     for (const platform::Value& element : *elements) {
+        if (alive.expired())
+            break;
         bool executed = false;
         if (const std::string* text = element.text()) {
             const std::optional<platform::Value> object = json::mutableObjectFromJSONString(*text);

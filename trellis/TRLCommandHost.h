@@ -9,6 +9,17 @@
 // through execute(). Whatever the page sends, a bad element is logged with
 // "FAILED pluginJSON = ..." and dropped; the others still run.
 //
+// One drain runs at most MaxRoundsPerDrain rounds: a queue that never
+// empties (a callback that queues again, for ever) must not hold the main
+// thread. Past the bound the drain logs "Command queue still not empty after
+// 100 rounds: the drain goes on at a later turn of the run loop." (once, until
+// a drain ends with an empty queue), clears the page's flushing flag and goes
+// on DrainContinuationDelay later on the main loop, so timers, sockets and the
+// user get their turns in between (on a virtual clock too, whose time moves
+// only when the loop is idle) and no queued command is lost. A drain
+// asked for while one runs (a signal from inside an action) does nothing: the
+// running drain fetches those commands in its next round.
+//
 // Plugins are made from class names through platform::ClassRegistry::shared()
 // on first use, one instance per class, owned here for the host's lifetime.
 //
@@ -17,6 +28,7 @@
 // Main thread only.
 
 #include "platform/core/Value.h"
+#include "platform/foundation/Clock.h"
 #include "trellis/TRLCommandDelegate.h"
 
 #include <cstddef>
@@ -27,6 +39,7 @@
 #include <vector>
 
 namespace platform {
+class Timer;
 class ViewController;
 class WebView;
 } // namespace platform
@@ -35,8 +48,11 @@ class TRLCommandHost : public TRLCommandDelegate {
 public:
     using PluginObjects = std::map<std::string, std::shared_ptr<TRLPlugin>, std::less<>>;
 
+    static constexpr std::size_t MaxRoundsPerDrain = 100;
+    static constexpr platform::Duration DrainContinuationDelay = std::chrono::milliseconds(1);
+
     TRLCommandHost() = default;
-    ~TRLCommandHost() override = default;
+    ~TRLCommandHost() override;
     TRLCommandHost(const TRLCommandHost&) = delete;
     TRLCommandHost& operator=(const TRLCommandHost&) = delete;
 
@@ -63,8 +79,9 @@ public:
     std::shared_ptr<TRLCommandDelegate> commandDelegate() const { return commandDelegate_.lock(); }
     void setCommandDelegate(std::weak_ptr<TRLCommandDelegate> delegate) { commandDelegate_ = std::move(delegate); }
 
-    // Sets trellis.commandQueueFlushing, drains until a fetch brings nothing,
-    // clears the flag. Does nothing without a web view.
+    // Sets trellis.commandQueueFlushing, drains until a fetch brings nothing
+    // (or the round bound, see above), clears the flag. Does nothing without a
+    // web view or while a drain runs.
     void flushCommandQueue();
     // One fetch and its commands; the number of elements fetched (failed ones
     // included), 0 when the answer was not a JSON array.
@@ -83,10 +100,18 @@ public:
     void dropPlugins() { pluginObjects_.clear(); }
 
 private:
+    void continueDrainLater();
+
     PluginObjects pluginObjects_;
     platform::Dictionary pluginsMap_;
     platform::Dictionary settings_;
     std::shared_ptr<platform::WebView> webView_;
     std::weak_ptr<platform::ViewController> viewController_;
     std::weak_ptr<TRLCommandDelegate> commandDelegate_;
+    bool draining_ = false;
+    bool overrunLogged_ = false;
+    std::shared_ptr<platform::Timer> continuation_;
+    // Observed weakly by work that outlives a call (a plugin action that ends
+    // the host, the drain's continuation); last member, so it goes first.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -55,14 +55,16 @@ std::string TRLPlugin::writeJavascript(std::string_view script) {
     return webView_->stringByEvaluatingJavaScriptFromString(script);
 }
 
+// The wrapper's completion value is the engine's timer number, not an answer
+// of the page: a deferred callback has nothing to say yet.
 std::string TRLPlugin::success_callbackId(const TRLPluginResult& result, std::string_view callbackId) {
-    return writeJavascript(
-        platform::format("setTimeout(function() { %@; }, 0);", result.toSuccessCallbackString(callbackId)));
+    writeJavascript(platform::format("setTimeout(function() { %@; }, 0);", result.toSuccessCallbackString(callbackId)));
+    return {};
 }
 
 std::string TRLPlugin::error_callbackId(const TRLPluginResult& result, std::string_view callbackId) {
-    return writeJavascript(
-        platform::format("setTimeout(function() { %@; }, 0);", result.toErrorCallbackString(callbackId)));
+    writeJavascript(platform::format("setTimeout(function() { %@; }, 0);", result.toErrorCallbackString(callbackId)));
+    return {};
 }
 
 bool TRLPlugin::verifyArguments_withExpectedCount_andCallbackId_callerFileName_callerFunctionName(

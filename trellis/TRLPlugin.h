@@ -82,7 +82,8 @@ public:
 
     // Evaluates script in the web view; its completion value as text ("" without a web view).
     std::string writeJavascript(std::string_view script);
-    // The result's callback script inside "setTimeout(function() { ...; }, 0);".
+    // Evaluates the result's callback script inside
+    // "setTimeout(function() { ...; }, 0);" and answers the empty text.
     std::string success_callbackId(const TRLPluginResult& result, std::string_view callbackId);
     std::string error_callbackId(const TRLPluginResult& result, std::string_view callbackId);
 

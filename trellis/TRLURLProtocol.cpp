@@ -10,31 +10,12 @@ namespace {
 
 struct FilterState {
     std::mutex mutex;
-    TRLURLProtocol::WhitelistProvider provider;
-    std::shared_ptr<const TRLWhitelist> captured;
+    std::shared_ptr<const TRLWhitelist> whitelist;
 };
 
 FilterState& filterState() {
     static FilterState state;
     return state;
-}
-
-std::shared_ptr<const TRLWhitelist> capturedWhitelist() {
-    auto& state = filterState();
-    TRLURLProtocol::WhitelistProvider provider;
-    {
-        std::lock_guard lock(state.mutex);
-        if (state.captured || !state.provider)
-            return state.captured;
-        provider = state.provider;
-    }
-    auto whitelist = provider();
-    if (!whitelist)
-        return nullptr;
-    std::lock_guard lock(state.mutex);
-    if (!state.captured)
-        state.captured = std::move(whitelist);
-    return state.captured;
 }
 
 } // namespace
@@ -44,20 +25,20 @@ void TRLURLProtocol::registerURLProtocol() {
     std::call_once(once, [] { platform::URLProtocol::registerClass<TRLURLProtocol>(); });
 }
 
-void TRLURLProtocol::setHostWhitelistProvider(WhitelistProvider provider) {
+void TRLURLProtocol::setWhitelist(std::shared_ptr<const TRLWhitelist> whitelist) {
     auto& state = filterState();
     std::lock_guard lock(state.mutex);
-    state.provider = std::move(provider);
+    state.whitelist = std::move(whitelist);
 }
 
-void TRLURLProtocol::forgetCapturedWhitelist() {
+std::shared_ptr<const TRLWhitelist> TRLURLProtocol::whitelist() {
     auto& state = filterState();
     std::lock_guard lock(state.mutex);
-    state.captured = nullptr;
+    return state.whitelist;
 }
 
 bool TRLURLProtocol::canInitWithRequest(const platform::URLRequest& request) {
-    auto whitelist = capturedWhitelist();
+    auto whitelist = TRLURLProtocol::whitelist();
     if (!whitelist)
         return false;
     // The loading system takes schemes in any case, so the filter must too:

@@ -6,27 +6,23 @@
 // rejection text, so nothing refused reaches the network. Other requests go
 // on to the network untouched.
 //
-// The whitelist is the host's: the application delegate installs a provider
-// (setHostWhitelistProvider) that answers the host's whitelist once the host
-// has built it, or none before. The first request that finds one captures it
-// for the rest of the process; a later change of the host's whitelist is not
-// seen. Until then nothing is refused.
+// The whitelist is the host's, handed over in one explicit step: the host
+// calls setWhitelist() as soon as it has built its whitelist. Until then
+// nothing is refused; a host that builds its whitelist again (its view
+// reloaded) hands over the new one, which judges every later request.
 //
-// Threads: the class operations may run on any thread (the provider is
-// called from the thread of the request that captures, outside any lock, so
-// it must be safe there). Instances live on the loop of their load.
+// Threads: the class operations may run on any thread; the whitelist is
+// immutable, so judging needs no lock beyond taking the current pointer.
+// Instances live on the loop of their load.
 
 #include "trellis/TRLWhitelist.h"
 
 #include "platform/net/URLProtocol.h"
 
-#include <functional>
 #include <memory>
 
 class TRLURLProtocol final : public platform::URLProtocol {
 public:
-    using WhitelistProvider = std::function<std::shared_ptr<const TRLWhitelist>()>;
-
     using platform::URLProtocol::URLProtocol;
 
     // Registers the filter with the URL loading system; only the first call in
@@ -34,11 +30,9 @@ public:
     static void registerURLProtocol();
     static void registerTrellisHttpURLProtocol() { registerURLProtocol(); }
 
-    // Where the filter finds the host's whitelist; replaces any earlier provider.
-    static void setHostWhitelistProvider(WhitelistProvider provider);
-    // Forgets the captured whitelist, so that the next request captures again.
-    // For a process that builds a new host; also used by tests.
-    static void forgetCapturedWhitelist();
+    // The whitelist every later request is judged by; null refuses nothing.
+    static void setWhitelist(std::shared_ptr<const TRLWhitelist> whitelist);
+    static std::shared_ptr<const TRLWhitelist> whitelist();
 
     // True when the filter must answer request: its scheme (in any case) is
     // one the whitelist judges and its URL is not allowed.

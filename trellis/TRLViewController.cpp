@@ -3,42 +3,31 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumericCompare.h"
-#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SearchPaths.h"
 #include "platform/foundation/URL.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/ImageNamed.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
-#include "platform/web/HeadlessWebView.h"
 #include "platform/web/WebViewConfiguration.h"
+#include "platform/web/WebViewFactory.h"
 #include "trellis/JavaScriptString.h"
+#include "trellis/TRLNavigationPolicy.h"
 #include "trellis/TRLPlugin.h"
+#include "trellis/TRLTemporaryFolder.h"
+#include "trellis/TRLURLProtocol.h"
 #include "json/JSONCoding.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <numbers>
 
 namespace {
 
 constexpr std::string_view SettingsListName = "Trellis";
 constexpr std::string_view PluginsKey = "Plugins";
-constexpr std::string_view DeviceInfoErrorPrefix = "Error: executing module function";
-
-std::string lowercased(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // A script's answer read as a boolean, as the platform's text-to-boolean
 // conversion does: after leading blanks, "Y", "y", "T", "t" or a digit 1-9.
@@ -200,6 +189,7 @@ void TRLViewController::viewDidLoad() {
     if (const auto* hosts = settings().find("ExternalHosts"); hosts && hosts->isArray())
         externalHosts = *hosts->array();
     whitelist_ = TRLWhitelist::initWithArray(std::move(externalHosts));
+    TRLURLProtocol::setWhitelist(whitelist_);
     setPluginsMap(pluginsMapFromPlugins(*plugins->dictionary()));
 
     std::optional<platform::URL> startURL;
@@ -260,7 +250,7 @@ void TRLViewController::didReceiveMemoryWarning() {
 
 std::shared_ptr<platform::WebView> TRLViewController::newTrellisViewWithFrame(const platform::Rect& frame) {
     const auto& device = platform::Device::currentDevice();
-    auto webView = platform::HeadlessWebView::create(
+    auto webView = platform::WebViewFactory::create(
         platform::WebViewConfiguration::forCurrentContainer(device.model(), device.systemVersion()));
     webView->setFrame(frame);
     return webView;
@@ -291,35 +281,34 @@ std::optional<std::string> TRLViewController::pathForResource(std::string_view r
 bool TRLViewController::webView_shouldStartLoadWithRequest_navigationType(
     platform::WebView& webView, const platform::URLRequest& request, platform::WebViewNavigationType navigationType) {
     const platform::URL& url = request.URL();
-    std::string scheme = lowercased(url.scheme());
-    if (scheme == "trellis") {
+    const auto current = webView.request();
+    const TRLNavigationPolicy::HostState state {
+        .whitelist = whitelist_.get(),
+        .openAllWhitelistURLsInWebView = settingIsTrue("OpenAllWhitelistURLsInWebView", false),
+        .showsDocument = current && current->mainDocumentURL(),
+        .loadFromString = loadFromString_,
+    };
+    using Decision = TRLNavigationPolicy::Decision;
+    switch (TRLNavigationPolicy::decide(url, navigationType, state)) {
+    case Decision::DrainCommandQueue:
         flushCommandQueue();
         return false;
-    }
-    if (url.isFileURL())
+    case Decision::Allow:
         return true;
-    if (TRLWhitelist::schemeIsAllowed(scheme)) {
-        if (!whitelist_ || !whitelist_->URLIsAllowed(url))
-            return false;
-        if (settingIsTrue("OpenAllWhitelistURLsInWebView", false)) {
-            platform::log("OpenAllWhitelistURLsInWebView set: opening in webview");
-            return true;
-        }
-        auto current = webView.request();
-        if (navigationType == platform::WebViewNavigationType::Other && current && current->mainDocumentURL()) {
-            platform::Application::sharedApplication().openURL(url);
-            return false;
-        }
+    case Decision::AllowInWebViewBySetting:
+        platform::log("OpenAllWhitelistURLsInWebView set: opening in webview");
         return true;
-    }
-    if (loadFromString_) {
+    case Decision::OpenInBrowser:
+        platform::Application::sharedApplication().openURL(url);
+        return false;
+    case Decision::Refuse:
+        return false;
+    case Decision::AllowErrorPage:
         loadFromString_ = false;
         return true;
+    case Decision::HandOff:
+        break;
     }
-    if (scheme == "tel")
-        return true;
-    if (scheme == "about")
-        return false;
     platform::log("AppDelegate::shouldStartLoadWithRequest: Received Unhandled URL %@", url.absoluteString());
     auto& application = platform::Application::sharedApplication();
     if (application.canOpenURL(url))
@@ -335,13 +324,11 @@ void TRLViewController::webViewDidFinishLoad(platform::WebView&) {
         "\"Error: executing module function 'setInfo' in module 'trellis/plugin/ios/device'. "
         "Have you included the iOS version of the trellis-%@.js file?\"; } })()",
         json::JSONString(platform::Value(deviceProperties())), TrellisVersion);
-    if (auto pageSettings = getBundlePlist("Settings"))
-        script += platform::format("\nwindow.Settings = %@;", json::JSONString(*pageSettings));
-    // The script's value is the catch branch's text, or, with the settings
-    // appended, the settings object, which is no message.
-    std::string answer = evaluate(script);
-    if (answer.starts_with(DeviceInfoErrorPrefix))
+    // On its own, so that its value is the catch branch's text and nothing else.
+    if (std::string answer = evaluate(script); !answer.empty())
         platform::log(answer);
+    if (auto pageSettings = getBundlePlist("Settings"))
+        evaluate(platform::format("window.Settings = %@;", json::JSONString(*pageSettings)));
 
     platform::Application::sharedApplication().setNetworkActivityIndicatorVisible(false);
     if (settingIsTrue("AutoHideSplashScreen", true))
@@ -379,7 +366,7 @@ void TRLViewController::javascriptAlert(std::string_view text) {
 }
 
 void TRLViewController::receivedOrientationChange() {
-    if (!imageView_ && useSplashScreen_)
+    if (!splashScreen_.imageView() && useSplashScreen_)
         showSplashScreen();
 }
 
@@ -390,81 +377,22 @@ void TRLViewController::showSplashScreen() {
             baseName = *name;
     }
     auto& application = platform::Application::sharedApplication();
-    int deviceOrientation = static_cast<int>(platform::Device::currentDevice().orientation());
-    platform::Rect screen = platform::Screen::mainScreen().bounds();
-    platform::Rect statusBar = application.statusBarFrame();
-    bool tablet = isIPad();
-
-    platform::Point center {screen.size.width / 2, screen.size.height / 2};
-    platform::AffineTransform transform;
-    double thickness = std::min(statusBar.size.width, statusBar.size.height);
-    std::string imageName = "Default";
-    int orientation = deviceOrientation;
-    if (tablet) {
-        if (orientation < 1 || orientation > 4)
-            orientation = static_cast<int>(application.statusBarOrientation());
-        switch (orientation) {
-        case 2:
-            imageName = baseName + "-Portrait";
-            transform = platform::AffineTransform::makeRotation(std::numbers::pi);
-            center.y -= thickness / 2;
-            break;
-        case 4:
-            imageName = baseName + "-Landscape";
-            transform = platform::AffineTransform::makeRotation(-std::numbers::pi / 2);
-            center.x += thickness / 2;
-            break;
-        case 3:
-            imageName = baseName + "-Landscape";
-            transform = platform::AffineTransform::makeRotation(std::numbers::pi / 2);
-            center.x -= thickness / 2;
-            break;
-        default:
-            imageName = baseName + "-Portrait";
-            center.y += thickness / 2;
-            break;
-        }
-    }
-
-    auto image = platform::imageNamed(resolveImageResource(imageName));
-    if (!image)
-        platform::log("WARNING: Splash-screen image '%@' was not found. Orientation: %d, iPad: %d", imageName,
-            orientation, tablet ? 1 : 0);
-    imageView_ = image ? std::make_shared<platform::ImageView>(image) : std::make_shared<platform::ImageView>();
-    imageView_->setTag(SplashImageTag);
-    imageView_->setCenter(center);
-    imageView_->setAutoresizingMask(platform::View::AutoresizingNone);
-    imageView_->setTransform(transform);
-    auto parent = view()->superview();
-    if (parent)
-        parent->addSubview(imageView_);
-
-    std::string style;
+    const TRLSplashScreen::Device device {
+        .tablet = isIPad(),
+        .deviceOrientation = static_cast<int>(platform::Device::currentDevice().orientation()),
+        .statusBarOrientation = static_cast<int>(application.statusBarOrientation()),
+        .screen = platform::Screen::mainScreen().bounds(),
+        .statusBar = application.statusBarFrame(),
+    };
+    const auto layout = TRLSplashScreen::layoutFor(baseName, device);
+    std::string spinnerStyle;
     if (const auto* text = settings().get("TopActivityIndicator").text())
-        style = *text;
-    auto spinnerStyle = style == "whiteLarge" ? platform::ActivityIndicatorViewStyle::WhiteLarge
-        : style == "white"                    ? platform::ActivityIndicatorViewStyle::White
-                                              : platform::ActivityIndicatorViewStyle::Gray;
-    activityView_ = std::make_shared<platform::ActivityIndicatorView>(spinnerStyle);
-    activityView_->setTag(SplashSpinnerTag);
-    if (parent && settingIsTrue("ShowSplashScreenSpinner", true))
-        parent->addSubview(activityView_);
-    activityView_->setCenter(view()->center());
-    activityView_->startAnimating();
-    if (parent) {
-        parent->setNeedsLayout();
-        parent->layoutIfNeeded();
-    }
+        spinnerStyle = *text;
+    splashScreen_.show(view()->superview(), layout, resolveImageResource(layout.imageName), view()->center(),
+        TRLSplashScreen::spinnerStyleFor(spinnerStyle), settingIsTrue("ShowSplashScreenSpinner", true));
 }
 
-void TRLViewController::hideSplashScreen() {
-    if (imageView_)
-        imageView_->setHidden(true);
-    if (activityView_) {
-        activityView_->stopAnimating();
-        activityView_->setHidden(true);
-    }
-}
+void TRLViewController::hideSplashScreen() { splashScreen_.hide(); }
 
 platform::Dictionary TRLViewController::deviceProperties() const {
     const auto& device = platform::Device::currentDevice();
@@ -493,18 +421,7 @@ std::optional<std::string> TRLViewController::appURLScheme() const {
     return *(*schemes)[0].text();
 }
 
-void TRLViewController::onAppWillTerminate(const platform::Notification&) {
-    auto& files = platform::FileManager::defaultManager();
-    std::string folder = platform::temporaryDirectory();
-    auto entries = files.contentsOfDirectoryAtPath(folder);
-    if (entries.isError())
-        return;
-    for (const auto& entry : entries.value()) {
-        std::string path = folder + entry;
-        if (auto removed = files.removeItemAtPath(path); removed.isError())
-            platform::log("Failed to delete: %@ (error: %@)", path, removed.error().localizedDescription());
-    }
-}
+void TRLViewController::onAppWillTerminate(const platform::Notification&) { TRLTemporaryFolder::sweep(); }
 
 void TRLViewController::fireDocumentEvent(std::string_view script) {
     // Before the first document there is no page to tell (and no bridge

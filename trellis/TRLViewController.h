@@ -9,6 +9,10 @@
 // state changes after every load, shows a splash image until the first page
 // has loaded, and holds back the memory purge while a plugin has a pending
 // operation. It is the command delegate of every plugin (TRLCommandHost).
+// Its companions: TRLNavigationPolicy decides navigations, TRLSplashScreen
+// lays out the launch image, TRLTemporaryFolder sweeps the container's tmp
+// folder when the app terminates. Once it has built its whitelist it hands it
+// to the request filter (TRLURLProtocol::setWhitelist).
 //
 // Made with std::make_shared, then init() (which subscribes to the device and
 // application notifications the host follows). Main thread only. Texts from
@@ -19,6 +23,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 #include "trellis/TRLCommandHost.h"
+#include "trellis/TRLSplashScreen.h"
 #include "trellis/TRLWhitelist.h"
 
 #include <memory>
@@ -27,16 +32,12 @@
 #include <string_view>
 
 namespace platform {
-class ActivityIndicatorView;
-class ImageView;
 class Notification;
 } // namespace platform
 
 class TRLViewController : public platform::ViewController, public platform::WebViewDelegate, public TRLCommandHost {
 public:
     static constexpr std::string_view TrellisVersion = "1.7.0";
-    static constexpr int SplashImageTag = 1;
-    static constexpr int SplashSpinnerTag = 2;
 
     TRLViewController() = default;
     ~TRLViewController() override;
@@ -50,8 +51,10 @@ public:
     const platform::Array& supportedOrientations() const { return supportedOrientations_; }
     const std::shared_ptr<const TRLWhitelist>& whitelist() const { return whitelist_; }
     bool loadFromString() const { return loadFromString_; }
-    const std::shared_ptr<platform::ImageView>& imageView() const { return imageView_; }
-    const std::shared_ptr<platform::ActivityIndicatorView>& activityView() const { return activityView_; }
+    const std::shared_ptr<platform::ImageView>& imageView() const { return splashScreen_.imageView(); }
+    const std::shared_ptr<platform::ActivityIndicatorView>& activityView() const {
+        return splashScreen_.activityView();
+    }
     bool useSplashScreen() const { return useSplashScreen_; }
     void setUseSplashScreen(bool use) { useSplashScreen_ = use; }
     const std::string& wwwFolderName() const { return wwwFolderName_; }
@@ -121,8 +124,7 @@ private:
     platform::Array supportedOrientations_;
     std::shared_ptr<const TRLWhitelist> whitelist_;
     bool loadFromString_ = false;
-    std::shared_ptr<platform::ImageView> imageView_;
-    std::shared_ptr<platform::ActivityIndicatorView> activityView_;
+    TRLSplashScreen splashScreen_;
     bool useSplashScreen_ = false;
     std::string wwwFolderName_;
     std::string startPage_;

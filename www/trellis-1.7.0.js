@@ -3,11 +3,18 @@
 // The page calls native plugins with trellis.exec(service, action, args,
 // options, success, error), or with trellis.send(service, action, args,
 // options) for plugins that take no callback. A command is queued as JSON
-// text and the native side is signalled with a navigation to a "trellis:"
-// URL; the native side then drains the queue through the nativecomm module
-// and answers through trellis.callbackSuccess / trellis.callbackError. The
-// native side also calls the entry points below to hand over device
-// information, raise document and window events, and say when it is ready.
+// text and the native side is signalled with a navigation of a hidden frame
+// to a "trellis:" URL; the native side then drains the queue through the
+// nativecomm module and answers through trellis.callbackSuccess /
+// trellis.callbackError. The native side also calls the entry points below to
+// hand over device information, raise document and window events, and say
+// when it is ready.
+//
+// The signal cannot be lost: a frame's navigation is never merged with the
+// page's own (a location change in the same turn would swallow a signal sent
+// through the page's location), and a command queued outside a drain signals
+// unless a signal of the same turn is still on its way, so commands left over
+// by a signal lost anyway go with the next command's.
 (function (global) {
     'use strict';
 
@@ -42,9 +49,42 @@
             console.error('trellis: ' + where + ': ' + (error && error.message ? error.message : error));
     }
 
+    var SIGNAL_URL = 'trellis://ready';
+
     var queue = [];
     var callbacks = {};
     var nextCallbackNumber = 0;
+    var signalFrame = null;
+    // A signal was sent this turn and the native side has not fetched since.
+    var signalPending = false;
+    var nativeSetTimeout = global.setTimeout;
+
+    function signalNative() {
+        if (signalPending)
+            return;
+        signalPending = true;
+        // From the next turn on a command still queued signals again: the
+        // signal may have been lost.
+        nativeSetTimeout.call(global, function () { signalPending = false; }, 0);
+        var parent = document.body || document.documentElement;
+        if (!parent) {
+            global.location.href = SIGNAL_URL;
+            return;
+        }
+        // The page may have taken the frame out of its document (innerHTML).
+        if (!signalFrame || !parent.contains(signalFrame)) {
+            signalFrame = document.createElement('iframe');
+            signalFrame.style.display = 'none';
+            parent.appendChild(signalFrame);
+        }
+        signalFrame.src = SIGNAL_URL;
+    }
+
+    function enqueue(command) {
+        queue.push(JSON.stringify(command));
+        if (!trellis.commandQueueFlushing)
+            signalNative();
+    }
 
     var trellis = {
         version: '1.7.0',
@@ -58,15 +98,12 @@
             var callbackId = service + (nextCallbackNumber++);
             if (typeof success === 'function' || typeof error === 'function')
                 callbacks[callbackId] = { success: success, error: error };
-            var command = {
+            enqueue({
                 className: service,
                 methodName: action,
                 arguments: [callbackId].concat(args || []),
                 options: options || {}
-            };
-            queue.push(JSON.stringify(command));
-            if (queue.length === 1 && !trellis.commandQueueFlushing)
-                global.location.href = 'trellis://ready';
+            });
             return callbackId;
         },
 
@@ -74,14 +111,12 @@
         // identifier in front: for plugins that read their arguments from
         // index 0 and never answer through callbacks (game service, sounds).
         send: function (service, action, args, options) {
-            queue.push(JSON.stringify({
+            enqueue({
                 className: service,
                 methodName: action,
                 arguments: (args || []).slice(),
                 options: options || {}
-            }));
-            if (queue.length === 1 && !trellis.commandQueueFlushing)
-                global.location.href = 'trellis://ready';
+            });
         },
 
         callbackSuccess: function (callbackId, result) {
@@ -178,6 +213,7 @@
         module.exports = function () {
             var text = JSON.stringify(queue);
             queue.length = 0;
+            signalPending = false;
             return text;
         };
     });

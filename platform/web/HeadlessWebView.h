@@ -13,9 +13,12 @@
 // Navigations the page starts (assigning location, history steps, a frame's
 // src, a tapped link) are put to the delegate once the running script has
 // returned, in the order started; a newer main-document navigation replaces
-// one still waiting. An allowed one loads on a later turn; one that only
-// changes the fragment stays in the document and fires hashchange; an allowed
-// frame navigation reports its own start and finish (frames show nothing).
+// one still waiting, but frame navigations are never merged with those or
+// with each other (the bridge signals through a hidden frame, so a location
+// change in the same turn cannot swallow it). An allowed one loads on a later
+// turn; one that only changes the fragment stays in the document and fires
+// hashchange; an allowed frame navigation reports its own start and finish
+// (frames show nothing).
 //
 // Limits: a script that runs past the configuration's time limit is stopped
 // and logged; markup that takes longer than the parse budget fails its load.

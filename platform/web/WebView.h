@@ -3,8 +3,8 @@
 // request, evaluates scripts in the page synchronously, keeps a back/forward
 // history, and asks its delegate about every navigation before it happens.
 // Implementations: HeadlessWebView (JavaScriptCore, no drawing); a WebKitGTK
-// view for the desktop later. Nothing outside platform/ depends on which one
-// runs.
+// view for the desktop later. Views are made by WebViewFactory, the one place
+// that chooses; nothing outside platform/ depends on which one runs.
 //
 // Main thread only. Loads are asynchronous: they start on a later turn of the
 // main run loop and report through the delegate. The delegate is not owned;

@@ -29,7 +29,7 @@ AppTest::AppTest() {
     registerBuiltInPlugins(platform::ClassRegistry::shared());
     registerAppPlugins(platform::ClassRegistry::shared());
     AppDelegate::registerClasses(platform::ClassRegistry::shared());
-    TRLURLProtocol::forgetCapturedWhitelist();
+    TRLURLProtocol::setWhitelist(nullptr);
     bundle.write("www/trellis-1.7.0.js", bridgeScript());
     writePlist("Info", platform::Dictionary {{"CFBundleIdentifier", "com.example.test"}});
     writeSettings();
@@ -37,7 +37,7 @@ AppTest::AppTest() {
 
 AppTest::~AppTest() {
     platform::Application::sharedApplication().reset();
-    TRLURLProtocol::forgetCapturedWhitelist();
+    TRLURLProtocol::setWhitelist(nullptr);
 }
 
 std::string AppTest::pageWith(std::string_view body) {

@@ -13,8 +13,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "trellis/TRLPlugin.h"
+#include "trellis/TRLURLProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -262,12 +265,22 @@ TEST_F(HostTest, device_information_settings_and_native_ready_reach_the_page_aft
     EXPECT_EQ(evaluate("window.device.uuid"), container->uuid());
 }
 
-TEST_F(HostTest, a_page_without_the_bridge_script_gets_the_error_text_logged) {
-    writeStartPage("<html><body>plain</body></html>");
-    launch();
-    EXPECT_TRUE(logged("Error: executing module function 'setInfo' in module 'trellis/plugin/ios/device'. Have you "
-                       "included the iOS version of the trellis-1.7.0.js file?"));
-    EXPECT_EQ(evaluate("String(window._nativeReady)"), "true");
+TEST_F(HostTest, a_page_without_the_bridge_script_gets_the_error_text_logged_with_or_without_settings) {
+    const std::string error = "Error: executing module function 'setInfo' in module 'trellis/plugin/ios/device'. "
+                              "Have you included the iOS version of the trellis-1.7.0.js file?";
+    for (bool withSettings : {false, true}) {
+        SCOPED_TRACE(withSettings ? "with Settings.plist" : "without Settings.plist");
+        platform::Application::sharedApplication().reset();
+        device.log.clear();
+        std::remove((bundle / "Settings.plist").c_str());
+        if (withSettings)
+            writePlist("Settings", Dictionary {{"difficulty", "hard"}});
+        writeStartPage("<html><body>plain</body></html>");
+        launch();
+        EXPECT_EQ(std::ranges::count(device.log.lines(), error), 1);
+        EXPECT_EQ(evaluate("String(window._nativeReady)"), "true");
+        EXPECT_EQ(evaluate("JSON.stringify(window.Settings)"), withSettings ? "{\"difficulty\":\"hard\"}" : "");
+    }
 }
 
 TEST_F(HostTest, launch_url_is_injected_after_every_load_before_the_host_answers) {
@@ -345,6 +358,43 @@ TEST_F(HostTest, splash_image_shows_at_start_and_hides_after_the_first_load) {
         EXPECT_EQ(image->isHidden(), autoHide);
         EXPECT_EQ(spinner->isAnimating(), !autoHide);
     }
+}
+
+TEST_F(HostTest, the_host_hands_its_whitelist_to_the_request_filter_when_its_view_loads) {
+    writeSettings(Dictionary {{"ExternalHosts", Array {"*.example.com"}}});
+    writeStartPage(pageWith(""));
+    EXPECT_EQ(TRLURLProtocol::whitelist(), nullptr);
+    launch();
+    ASSERT_NE(host()->whitelist(), nullptr);
+    EXPECT_EQ(TRLURLProtocol::whitelist(), host()->whitelist());
+    // Another delegate, as a second launch would build, changes nothing.
+    auto other = std::make_shared<AppDelegate>();
+    EXPECT_EQ(TRLURLProtocol::whitelist(), host()->whitelist());
+    EXPECT_TRUE(TRLURLProtocol::canInitWithRequest(requestFor("http://elsewhere.org/")));
+}
+
+TEST_F(HostTest, without_an_app_container_termination_deletes_nothing) {
+    // The process's fallback temporary folder is the machine's, not the app's.
+    tw::test::TemporaryDirectory shared;
+    const std::string leftover = shared.write("someone-elses.txt", "x");
+    const char* previousTMPDIR = std::getenv("TMPDIR");
+    const std::optional<std::string> savedTMPDIR
+        = previousTMPDIR ? std::optional<std::string>(previousTMPDIR) : std::nullopt;
+    setenv("TMPDIR", shared.path().c_str(), 1);
+    auto previous = platform::AppContainer::setCurrent(nullptr);
+    {
+        auto controller = std::make_shared<TRLViewController>();
+        controller->init();
+        platform::NotificationCenter::defaultCenter().post(
+            std::string(platform::Application::WillTerminateNotification));
+    }
+    platform::AppContainer::setCurrent(previous);
+    if (savedTMPDIR)
+        setenv("TMPDIR", savedTMPDIR->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(logged("Temporary folder not swept: no app container is current."));
 }
 
 TEST_F(HostTest, termination_empties_the_temporary_folder) {

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using platform::Array;
 using platform::Dictionary;
 using platform::Value;
@@ -243,4 +245,73 @@ TEST_F(BridgeTest, pending_operation_holds_back_the_memory_purge) {
     EXPECT_THAT(log.lines(),
         testing::ElementsAre(
             "Plugin 'BridgeProbeTwin' has a pending operation, memory purge is delayed for didReceiveMemoryWarning."));
+}
+
+TEST_F(BridgeTest, a_signal_survives_a_page_navigation_in_the_same_turn) {
+    loadBridgePage();
+    evaluate(R"(
+        function record(message) { results.push(message); }
+        trellis.exec('Bridge Probe', 'echo', ['one'], {}, record);
+        location.hash = 'elsewhere';
+    )");
+    EXPECT_EQ(pageValue("results"), parsed(R"(["one"])"));
+    evaluate("trellis.exec('Bridge Probe', 'echo', ['two'], {}, record);");
+    EXPECT_EQ(pageValue("results"), parsed(R"(["one","two"])"));
+    EXPECT_EQ(evaluate("location.hash"), "#elsewhere");
+}
+
+TEST_F(BridgeTest, commands_left_by_a_lost_signal_go_with_the_next_one) {
+    loadBridgePage();
+    // Nobody answers the first signal.
+    webView->setDelegate({});
+    evaluate("trellis.exec('Bridge Probe', 'echo', ['lost'], {}, function (m) { results.push(m); });");
+    runDueWork();
+    webView->setDelegate(host);
+    evaluate("trellis.exec('Bridge Probe', 'echo', ['next'], {}, function (m) { results.push(m); });");
+    EXPECT_EQ(pageValue("results"), parsed(R"(["lost","next"])"));
+}
+
+TEST_F(BridgeTest, a_queue_that_never_empties_is_drained_in_bounded_slices_and_loses_nothing) {
+    const std::string overrun
+        = "Command queue still not empty after 100 rounds: the drain goes on at a later turn of the run loop.";
+    loadBridgePage();
+    // Every answer queues the next command, for as long as the page wants.
+    evaluate(R"(
+        var queued = 0, answered = 0, more = true, ticks = 0;
+        function again() {
+            ++answered;
+            if (more) { ++queued; trellis.exec('Bridge Probe', 'echo', [queued], {}, again); }
+        }
+        ++queued;
+        trellis.exec('Bridge Probe', 'echo', [queued], {}, again);
+    )");
+    // The signal's drain returned after its bounded rounds.
+    EXPECT_EQ(BridgeProbe::calls().size(), TRLCommandHost::MaxRoundsPerDrain);
+    EXPECT_EQ(evaluate("String(trellis.commandQueueFlushing)"), "false");
+    EXPECT_EQ(std::ranges::count(log.lines(), overrun), 1);
+
+    // Later turns go on with it, and the page's own timers still run between them.
+    evaluate("setTimeout(function () { ++ticks; }, 0); setTimeout(function () { ++ticks; }, 1);");
+    mainLoop.loop->runFor(std::chrono::milliseconds(10));
+    EXPECT_GT(BridgeProbe::calls().size(), 3 * TRLCommandHost::MaxRoundsPerDrain);
+    EXPECT_EQ(evaluate("String(ticks)"), "2");
+    EXPECT_EQ(std::ranges::count(log.lines(), overrun), 1);
+
+    evaluate("more = false");
+    mainLoop.loop->runFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(evaluate("String(queued === answered)"), "true");
+    EXPECT_EQ(std::to_string(BridgeProbe::calls().size()), evaluate("String(queued)"));
+    EXPECT_EQ(evaluate("trellis.require('trellis/plugin/ios/nativecomm')()"), "[]");
+    EXPECT_EQ(std::ranges::count(log.lines(), overrun), 1);
+}
+
+TEST_F(BridgeTest, deferred_answers_give_the_empty_text) {
+    loadWirePage();
+    auto plugin = host->getCommandInstance("Bridge Probe");
+    auto result = TRLPluginResult::resultWithStatus(TRLResultStatus::Ok);
+    EXPECT_EQ(plugin->success_callbackId(*result, "E1"), "");
+    EXPECT_EQ(plugin->error_callbackId(*result, "E2"), "");
+    runDueWork();
+    EXPECT_EQ(
+        pageValue("delivered.map(function (d) { return d[0] + ' ' + d[1]; })"), parsed(R"(["success E1","error E2"])"));
 }

@@ -33,18 +33,13 @@ class RequestFilter : public ::testing::Test {
 protected:
     RequestFilter() {
         TRLURLProtocol::registerURLProtocol();
-        TRLURLProtocol::forgetCapturedWhitelist();
-        TRLURLProtocol::setHostWhitelistProvider([this] { return hostWhitelist; });
+        TRLURLProtocol::setWhitelist(whitelistOf({"127.0.0.1"}));
         loop->setSourceWait(platform::seconds(5));
     }
-    ~RequestFilter() override {
-        TRLURLProtocol::setHostWhitelistProvider(nullptr);
-        TRLURLProtocol::forgetCapturedWhitelist();
-    }
+    ~RequestFilter() override { TRLURLProtocol::setWhitelist(nullptr); }
 
     tw::test::Watchdog watchdog;
     tw::test::LogCapture log;
-    std::shared_ptr<const TRLWhitelist> hostWhitelist = whitelistOf({"127.0.0.1"});
     std::shared_ptr<platform::RunLoop> loop = platform::RunLoop::create(std::make_shared<platform::VirtualClock>());
     tw::test::LocalHTTPServer server {[](httplib::Server& routes) {
         routes.Get("/ok",
@@ -114,20 +109,20 @@ TEST_F(RequestFilter, judges_only_web_and_ftp_urls_outside_the_whitelist) {
         EXPECT_EQ(TRLURLProtocol::canInitWithRequest(requestFor(row.url)), row.refused) << row.url;
 }
 
-TEST_F(RequestFilter, refuses_nothing_until_the_host_has_a_whitelist_then_keeps_the_first) {
+TEST_F(RequestFilter, refuses_nothing_until_the_host_hands_over_a_whitelist_then_judges_by_the_latest) {
     auto host = requestFor("http://localhost/");
-    hostWhitelist = nullptr;
+    TRLURLProtocol::setWhitelist(nullptr);
     EXPECT_FALSE(TRLURLProtocol::canInitWithRequest(host));
 
-    hostWhitelist = whitelistOf({"127.0.0.1"});
+    TRLURLProtocol::setWhitelist(whitelistOf({"127.0.0.1"}));
     EXPECT_TRUE(TRLURLProtocol::canInitWithRequest(host));
 
-    hostWhitelist = whitelistOf({"localhost"});
-    EXPECT_TRUE(TRLURLProtocol::canInitWithRequest(host));
+    TRLURLProtocol::setWhitelist(whitelistOf({"localhost"}));
+    EXPECT_FALSE(TRLURLProtocol::canInitWithRequest(host));
 }
 
 TEST_F(RequestFilter, host_without_external_hosts_refuses_every_web_url) {
-    hostWhitelist = TRLWhitelist::initWithArray(std::nullopt);
+    TRLURLProtocol::setWhitelist(TRLWhitelist::initWithArray(std::nullopt));
     EXPECT_TRUE(TRLURLProtocol::canInitWithRequest(requestFor("http://127.0.0.1/")));
     EXPECT_FALSE(TRLURLProtocol::canInitWithRequest(requestFor("file:///etc/hosts")));
 }

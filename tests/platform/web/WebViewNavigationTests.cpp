@@ -110,6 +110,24 @@ TEST_F(WebViewTest, an_iframe_src_navigation_reports_its_own_start_and_finish) {
     EXPECT_FALSE(webView->isLoading());
 }
 
+TEST_F(WebViewTest, frame_navigations_are_never_merged_with_the_pages_own) {
+    // The bridge signals through a hidden frame: whatever the page does with
+    // its own location in the same turn, every frame navigation is asked.
+    URL index = page("index.html", "<body><iframe id=frame></iframe></body>");
+    ASSERT_TRUE(load(index));
+    delegate->decide = [](WebView&, const URLRequest&) { return false; };
+
+    delegate->events.clear();
+    evaluate("var frame = document.getElementById('frame'); frame.src = 'trellis://one'; "
+             "location.href = 'next.html'; frame.src = 'trellis://two'; location.hash = 'x'; "
+             "frame.src = 'trellis://one';");
+    run(std::chrono::seconds(1));
+
+    EXPECT_EQ(delegate->events,
+        (std::vector<std::string> {"start trellis://one 5", "start trellis://two 5",
+            "start " + index.absoluteString() + "#x 5", "start trellis://one 5"}));
+}
+
 TEST_F(WebViewTest, tapping_a_link_navigates_as_a_link_click_unless_the_click_is_cancelled) {
     URL index = page("index.html", R"HTML(<body>
 <a id=plain href="other.html"><span id=inside>text</span></a>
