@@ -121,13 +121,21 @@ bool WebPage::installEnvironment() {
     EventBinding::install(*this, native);
     DocumentBinding::install(*this, native);
 
+    // Private to the document's files (DocumentBinding::scriptFiles).
+    JSObjectRef dom = JSObjectMake(context_, nullptr, nullptr);
+    JSProtectedValue keepDom(context_, dom);
     return runScript([&] {
-        for (auto [script, name] : {std::pair {EventBinding::script(), "internal:events"},
-                 std::pair {DocumentBinding::script(), "internal:document"}}) {
-            auto installer = evaluate(script, name);
+        auto install = [&](const EmbeddedScript& script) {
+            auto installer = evaluate(script.source, script.sourceURL);
             if (!installer || !JSValueIsObject(context_, *installer))
                 return false;
-            if (!call(JSValueToObject(context_, *installer, nullptr), nullptr, {native, internals, window}))
+            return call(JSValueToObject(context_, *installer, nullptr), nullptr, {native, internals, window, dom})
+                .has_value();
+        };
+        if (!install(EventBinding::script()))
+            return false;
+        for (const EmbeddedScript* script : DocumentBinding::scriptFiles()) {
+            if (!install(*script))
                 return false;
         }
         return true;
