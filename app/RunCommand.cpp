@@ -207,7 +207,8 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
         webView = delegate->viewController()->webView();
     for (const auto& script : options.scripts) {
         std::string result = webView ? webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
-        out << "=> " << result << '\n';
+        // One line, like every log line: a page cannot forge the lines after it.
+        out << "=> " << platform::oneLogLine(result) << '\n';
     }
     out.flush();
 

@@ -6,7 +6,8 @@
 // delegate "AppDelegate" (with --open-url in the launch options). After
 // --for seconds of app time (on a virtual clock with --virtual-time, where
 // idle time is skipped), every --eval script runs in the page's web view and
-// its result is printed as "=> RESULT"; --screenshot writes the screen as PNG.
+// its result is printed as "=> RESULT" (one line: line breaks in it written
+// as "\n" and "\r", as in log lines); --screenshot writes the screen as PNG.
 //
 // Output: every system-log line as it is written, one per line, and the
 // "=> " lines go to out; the launcher's own messages go to err. Exit status

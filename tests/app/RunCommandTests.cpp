@@ -59,6 +59,25 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Game.app with the bridge script, the debug console plugin and page as
+    // its start page, encrypted by openssl; its path, or empty when openssl failed.
+    std::string writeBundle(std::string page) {
+        std::string app = directory / "Game.app";
+        writePlist("Game.app/Info.plist", Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}}));
+        writePlist("Game.app/Trellis.plist",
+            Value(Dictionary {{"Plugins", Dictionary {{"Debug Console", "TRLDebugConsole"}}},
+                {"ExternalHosts", Array {"*.example.org"}}}));
+        page.append((16 - page.size() % 16) % 16, ' ');
+        directory.write("Game.app/www/index.html", page);
+        directory.write("page.html", page);
+        std::ifstream bridge(TW_SOURCE_DIR "/www/trellis-1.7.0.js");
+        directory.write("Game.app/www/trellis-1.7.0.js", std::string(std::istreambuf_iterator<char>(bridge), {}));
+        int status = std::system(("openssl enc -aes-256-ecb -nopad -K " + keyInHex() + " -in "
+            + shellQuoted(directory / "page.html") + " -out " + shellQuoted(app + "/index.html"))
+                                     .c_str());
+        return status == 0 ? app : std::string();
+    }
+
     tw::test::Watchdog watchdog;
     tw::test::TemporaryDirectory directory;
     std::string out;
@@ -66,25 +85,13 @@ protected:
 };
 
 TEST_F(RunCommandTest, runs_a_bundle_made_outside_the_project_and_prints_what_the_page_saw) {
-    std::string app = directory / "Game.app";
-    writePlist("Game.app/Info.plist", Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}}));
-    writePlist("Game.app/Trellis.plist",
-        Value(Dictionary {{"Plugins", Dictionary {{"Debug Console", "TRLDebugConsole"}}},
-            {"ExternalHosts", Array {"*.example.org"}}}));
-    std::string page = "<html><head><script src=\"trellis-1.7.0.js\"></script></head><body><script>"
-                       "document.addEventListener('deviceready', function() {"
-                       "  trellis.exec('Debug Console', 'log', ['ready on ' + device.platform], {logLevel: 'INFO'});"
-                       "  window.seen = device.version + ' ' + invokeString; });"
-                       "</script></body></html>";
-    page.append((16 - page.size() % 16) % 16, ' ');
-    directory.write("Game.app/www/index.html", page);
-    directory.write("page.html", page);
-    std::ifstream bridge(TW_SOURCE_DIR "/www/trellis-1.7.0.js");
-    directory.write("Game.app/www/trellis-1.7.0.js", std::string(std::istreambuf_iterator<char>(bridge), {}));
-    ASSERT_EQ(std::system(("openssl enc -aes-256-ecb -nopad -K " + keyInHex() + " -in "
-                  + shellQuoted(directory / "page.html") + " -out " + shellQuoted(app + "/index.html"))
-                              .c_str()),
-        0);
+    std::string app
+        = writeBundle("<html><head><script src=\"trellis-1.7.0.js\"></script></head><body><script>"
+                      "document.addEventListener('deviceready', function() {"
+                      "  trellis.exec('Debug Console', 'log', ['ready on ' + device.platform], {logLevel: 'INFO'});"
+                      "  window.seen = device.version + ' ' + invokeString; });"
+                      "</script></body></html>");
+    ASSERT_FALSE(app.empty());
 
     ASSERT_EQ(run("run " + shellQuoted(app)
                   + " --virtual-time --for 30 --open-url 'x-game:start?level=2'"
@@ -95,6 +102,25 @@ TEST_F(RunCommandTest, runs_a_bundle_made_outside_the_project_and_prints_what_th
     EXPECT_NE(out.find("[INFO] ready on iPhone\n"), std::string::npos) << out;
     EXPECT_NE(out.find("=> 5.1 x-game:start?level=2\n=> \n=> 2\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("tamberwhisk run:"), std::string::npos) << "launcher messages belong on stderr";
+}
+
+TEST_F(RunCommandTest, a_page_cannot_forge_output_lines_with_line_breaks) {
+    std::string app = writeBundle(
+        "<html><head><script src=\"trellis-1.7.0.js\"></script></head><body><script>"
+        "console.log('page\\n=> forged');"
+        "document.addEventListener('deviceready', function() {"
+        "  trellis.exec('Debug Console', 'log', ['console\\r\\nTamberwhisk forged'], {logLevel: 'INFO'}); });"
+        "window.report = 'one\\n=> two';"
+        "</script></body></html>");
+    ASSERT_FALSE(app.empty());
+
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 5 --eval 'window.report'"), 0) << err;
+    EXPECT_NE(out.find("\nconsole.log: page\\n=> forged\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n[INFO] console\\r\\nTamberwhisk forged\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n=> one\\n=> two\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n=> forged"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nTamberwhisk forged"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
 }
 
 TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {
