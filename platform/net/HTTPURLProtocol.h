@@ -2,6 +2,10 @@
 // platform::HTTPURLProtocol — the built-in protocol for http: and https: URLs:
 // one libcurl transfer on the CurlSession of the load's run loop.
 //
+// - The URL is read by curl once, into the handle the transfer uses, and
+//   only when curl reads the same scheme, host and port as platform::URL
+//   (uriparser) does, which is what the request filter judged; otherwise the
+//   load fails with BadURL. So the two parsers cannot disagree on the host.
 // - The request's method, header fields and body are sent as given (no
 //   "Expect: 100-continue"); fields whose name or value could break the
 //   request (line breaks, NUL, a colon in the name) are left out. Proxies from
@@ -18,10 +22,13 @@
 //
 // Failures are URL errors whose underlying error is libcurl's (domain
 // "libcurl", curl's code and message).
+// - A body longer than the request's maximumResponseBodyLength stops the
+//   transfer as the limit would be passed (DataLengthExceedsMaximum).
 
 #include "platform/net/CurlSession.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLProtocol.h"
+#include "platform/core/ErrorOr.h"
 
 #include <curl/curl.h>
 
@@ -45,7 +52,10 @@ private:
     void curlTransferDidComplete(CURLcode result) override;
     void curlTransferAbandoned() override;
 
-    bool configureTransfer();
+    ErrorOr<void> configureTransfer();
+    // Has curl read the request's URL into curlURL_; BadURL unless curl reads
+    // the same scheme, host and port as uriparser did.
+    ErrorOr<void> readURLForCurl();
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* protocol);
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* protocol);
     static int progressCallback(
@@ -64,6 +74,7 @@ private:
     curl_slist* headerList_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     std::shared_ptr<CurlSession> session_;
+    CURLU* curlURL_ = nullptr;
     bool running_ = false;
     bool ended_ = false;
 
@@ -77,6 +88,8 @@ private:
 
     Duration timeout_;
     Duration startUptime_ {};
+    std::uint64_t bodyDelivered_ = 0;
+    bool bodyTooLong_ = false;
     Duration lastActivity_ {};
     std::shared_ptr<Timer> idleTimer_;
 };

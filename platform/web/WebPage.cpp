@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
 #include "platform/web/ConsoleBinding.h"
 #include "platform/web/DocumentBinding.h"
 #include "platform/web/EventBinding.h"
@@ -366,6 +367,13 @@ bool WebPage::tapElementWithId(std::string_view identifier) {
         auto tapped = callInternal("tapElement", {makeString(context_, identifier)});
         return tapped && JSValueToBoolean(context_, *tapped);
     });
+}
+
+std::optional<Error> WebPage::refusalToLoad(const URL& url) const {
+    if (url.isFileURL() && !url_.isFileURL())
+        return URLError::make(
+            URLError::NoPermissionsToReadFile, "only documents loaded from file: may load file: resources", url);
+    return std::nullopt;
 }
 
 std::optional<URL> WebPage::resolveURL(std::string_view text) const {
