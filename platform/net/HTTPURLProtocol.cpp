@@ -321,7 +321,9 @@ void HTTPURLProtocol::scheduleIdleCheck(Duration delay) {
     if (!loop)
         return;
     std::weak_ptr<HTTPURLProtocol> weakSelf = std::static_pointer_cast<HTTPURLProtocol>(shared_from_this());
-    idleTimer_ = loop->startOneShot(delay, [weakSelf] {
+    // An external deadline: a virtual clock does not jump to it before the
+    // server has had that much real time to answer.
+    idleTimer_ = loop->startExternalDeadline(delay, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->checkIdle();
     });

@@ -12,23 +12,26 @@
 //   the environment are not used. Compressed bodies are decoded.
 // - The time-out is an idle time-out on the loop's clock: the load fails with
 //   TimedOut when nothing is sent or received for timeoutInterval (60 s when
-//   the request's is not positive).
+//   the request's is not positive). It is an external deadline
+//   (RunLoop::startExternalDeadline): a virtual clock reaches it only after
+//   that much real time, so a jump of the clock never times out a server that
+//   answers in time.
 // - Redirects (301, 302, 303, 307, 308 with a Location) are not followed here:
 //   the client is told, and loads the new request through the protocol
 //   classes again, so every hop passes the registered protocols. 303, and 301
 //   or 302 after a POST, continue as a body-less GET; "Authorization" and
 //   "Cookie" fields are dropped when the host or scheme changes.
 // - Cookies follow HTTPCookieStorage's accept policy.
+// - A body longer than the request's maximumResponseBodyLength stops the
+//   transfer as the limit would be passed (DataLengthExceedsMaximum).
 //
 // Failures are URL errors whose underlying error is libcurl's (domain
 // "libcurl", curl's code and message).
-// - A body longer than the request's maximumResponseBodyLength stops the
-//   transfer as the limit would be passed (DataLengthExceedsMaximum).
 
+#include "platform/core/ErrorOr.h"
 #include "platform/net/CurlSession.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLProtocol.h"
-#include "platform/core/ErrorOr.h"
 
 #include <curl/curl.h>
 
@@ -71,10 +74,10 @@ private:
     void end();
 
     CURL* easy_ = nullptr;
+    CURLU* curlURL_ = nullptr;
     curl_slist* headerList_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     std::shared_ptr<CurlSession> session_;
-    CURLU* curlURL_ = nullptr;
     bool running_ = false;
     bool ended_ = false;
 
@@ -85,11 +88,11 @@ private:
     std::shared_ptr<const HTTPURLResponse> response_;
     std::int64_t bytesSent_ = 0;
     std::int64_t bytesReceived_ = 0;
+    std::uint64_t bodyDelivered_ = 0;
+    bool bodyTooLong_ = false;
 
     Duration timeout_;
     Duration startUptime_ {};
-    std::uint64_t bodyDelivered_ = 0;
-    bool bodyTooLong_ = false;
     Duration lastActivity_ {};
     std::shared_ptr<Timer> idleTimer_;
 };

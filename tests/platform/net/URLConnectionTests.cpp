@@ -227,14 +227,32 @@ TEST_F(URLConnectionTest, file_urls_are_read_from_disk) {
     EXPECT_EQ(recorder->response->expectedContentLength(), 9);
 }
 
-TEST_F(URLConnectionTest, silent_server_times_out_on_the_loop_clock) {
+TEST_F(URLConnectionTest, silent_server_times_out_on_the_loop_clock_once_as_much_real_time_has_passed) {
     loop->setSourceWait(std::chrono::milliseconds(10));
+    platform::RealClock realClock;
+    auto started = realClock.uptime();
     auto request = URLRequest(server.url("/silent"));
-    request.setTimeoutInterval(seconds(30));
+    request.setTimeoutInterval(seconds(0.3));
     auto recorder = load(request);
     EXPECT_EQ(recorder->events, (std::vector<std::string> {"fail " + std::to_string(URLError::TimedOut)}));
-    EXPECT_GE(clock->uptime(), seconds(30));
-    EXPECT_LT(clock->uptime(), seconds(31));
+    EXPECT_GE(clock->uptime(), seconds(0.3));
+    EXPECT_LT(clock->uptime(), seconds(1.3));
+    EXPECT_GE(realClock.uptime() - started, seconds(0.3));
+}
+
+TEST_F(URLConnectionTest, idle_virtual_clock_does_not_jump_past_a_time_out_the_server_can_still_meet) {
+    // As `tamberwhisk run --virtual-time` runs: the clock jumps after 10 ms of
+    // quiet, and the app has a timer due long after the request's time-out.
+    loop->setSourceWait(std::chrono::milliseconds(10));
+    bool laterTimerFired = false;
+    loop->startOneShot(seconds(120), [&] { laterTimerFired = true; });
+    auto request = URLRequest(server.url("/late"));
+    request.setTimeoutInterval(seconds(60));
+    auto recorder = load(request);
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(recorder->bodyText(), "late answer");
+    EXPECT_FALSE(laterTimerFired);
+    EXPECT_LT(clock->uptime(), seconds(60));
 }
 
 TEST_F(URLConnectionTest, body_slower_in_total_than_the_timeout_arrives_chunk_by_chunk_while_never_idle_that_long) {
