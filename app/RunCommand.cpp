@@ -240,7 +240,8 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
     auto webView = pageWebView(application);
     for (const auto& script : options.scripts) {
         std::string result = webView ? webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
-        out << "=> " << result << '\n';
+        // One line, like every log line: a page cannot forge the lines after it.
+        out << "=> " << platform::oneLogLine(result) << '\n';
     }
     out.flush();
 

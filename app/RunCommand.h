@@ -7,7 +7,8 @@
 // of a --scenario file run at their times after launch. After --for seconds
 // of app time, or at the last scenario step when that is later (on a virtual
 // clock with --virtual-time, where idle time is skipped), every --eval script
-// runs in the page's web view and its result is printed as "=> RESULT";
+// runs in the page's web view and its result is printed as "=> RESULT" (one
+// line: line breaks in it written as "\n" and "\r", as in log lines);
 // --screenshot writes the screen as PNG.
 //
 // Output: every system-log line as it is written, one per line, and the

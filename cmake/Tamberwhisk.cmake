@@ -60,3 +60,25 @@ function(tw_area_tests target)
   tw_configure_target(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# tw_embed_scripts(<target> HEADER <include path> SCRIPTS <files...>)
+# Compiles JavaScript files into target: the generated header (included as
+# <include path>) declares one platform::EmbeddedScript per file, named after
+# it, in namespace platform::scripts (cmake/EmbedScripts.cmake). Regenerated
+# whenever a script changes.
+function(tw_embed_scripts target)
+  cmake_parse_arguments(ARG "" "HEADER" "SCRIPTS" ${ARGN})
+  set(generated_dir "${CMAKE_CURRENT_BINARY_DIR}/generated")
+  set(header "${generated_dir}/${ARG_HEADER}")
+  string(REGEX REPLACE "\\.h$" ".cpp" source "${header}")
+  string(REPLACE ";" "," script_list "${ARG_SCRIPTS}")
+  add_custom_command(
+    OUTPUT "${header}" "${source}"
+    COMMAND ${CMAKE_COMMAND} "-DSCRIPTS=${script_list}" "-DROOT=${PROJECT_SOURCE_DIR}" "-DHEADER=${header}"
+            "-DSOURCE=${source}" "-DHEADER_INCLUDE=${ARG_HEADER}" -P "${PROJECT_SOURCE_DIR}/cmake/EmbedScripts.cmake"
+    DEPENDS ${ARG_SCRIPTS} "${PROJECT_SOURCE_DIR}/cmake/EmbedScripts.cmake"
+    COMMENT "Embedding the JavaScript of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${source}" "${header}")
+  target_include_directories(${target} PRIVATE "${generated_dir}")
+endfunction()

@@ -16,6 +16,20 @@ public:
 
 } // namespace
 
+std::string oneLogLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    return line;
+}
+
 SystemLog::SystemLog() : sink_(std::make_shared<StandardErrorSink>()) {}
 
 SystemLog& SystemLog::shared() {
@@ -23,7 +37,13 @@ SystemLog& SystemLog::shared() {
     return log;
 }
 
-void SystemLog::write(std::string_view line) {
+void SystemLog::write(std::string_view message) {
+    std::string escaped;
+    std::string_view line = message;
+    if (message.find_first_of("\r\n") != std::string_view::npos) {
+        escaped = oneLogLine(message);
+        line = escaped;
+    }
     std::scoped_lock lock(mutex_);
     if (sink_)
         sink_->writeLine(line);

@@ -143,6 +143,28 @@ std::shared_ptr<Timer> RunLoop::startRepeating(Duration interval, std::function<
     return schedule(interval, std::max(interval, minimumInterval), true, std::move(callback));
 }
 
+std::shared_ptr<Timer> RunLoop::startExternalDeadline(Duration delay, std::function<void()> callback) {
+    auto timer = schedule(delay, Duration::zero(), false, std::move(callback));
+    if (virtualClock_ && timer->isValid())
+        timer->realDeadline_ = saturatingAdd(realClock_.uptime(), std::max(delay, Duration::zero()));
+    return timer;
+}
+
+Duration RunLoop::realTimeBeforeReaching(Duration target) const {
+    Duration longest = Duration::zero();
+    std::optional<Duration> realNow;
+    for (const auto& [key, timer] : timers_) {
+        if (key.fireUptime > target)
+            break;
+        if (!timer->realDeadline_)
+            continue;
+        if (!realNow)
+            realNow = realClock_.uptime();
+        longest = std::max(longest, *timer->realDeadline_ - *realNow);
+    }
+    return longest;
+}
+
 std::shared_ptr<Timer> RunLoop::schedule(
     Duration delay, Duration interval, bool repeats, std::function<void()> callback) {
     auto sequence = nextTimerSequence_++;
@@ -248,6 +270,7 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
                 realWait = backgroundWaitSlice;
             } else {
                 realWait = polled.empty() ? Duration::zero() : std::min(sourceWait_, timeToWait);
+                realWait = std::max(*realWait, realTimeBeforeReaching(clock_->uptime() + timeToWait));
                 jumpWhenQuiet = true;
             }
         }
@@ -289,7 +312,9 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
             }
         }
     }
-    if (jumpWhenQuiet && quiet && !hasPostedWork())
+    // A wait cut short (a signal) leaves an external deadline's real time unspent.
+    if (jumpWhenQuiet && quiet && !hasPostedWork()
+        && realTimeBeforeReaching(clock_->uptime() + timeToWait) <= Duration::zero())
         virtualClock_->advance(timeToWait);
 }
 

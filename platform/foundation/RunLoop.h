@@ -29,6 +29,12 @@
 //   - background work in flight (beginBackgroundWork): virtual time stands
 //     still until that work ends or posts, so a result computed on another
 //     thread is never overtaken by a jump of the clock.
+//   - an external deadline (startExternalDeadline, a network transfer's
+//     time-out) that a jump would reach: the clock does not reach it before
+//     the timer's delay has also passed in real time; until then the loop
+//     polls its descriptors for real. A jump may still skip to earlier timers.
+//     So a peer that answers within its time-out in real time is never timed
+//     out by a jump, and one that stays silent times out after that real time.
 // A virtual loop that is never idle (work that re-posts itself forever) never
 // moves its clock.
 //
@@ -46,6 +52,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileDescriptorSource.h"
+#include "platform/foundation/RealClock.h"
 #include "platform/foundation/Timer.h"
 
 #include <atomic>
@@ -90,6 +97,11 @@ public:
 
     std::shared_ptr<Timer> startOneShot(Duration delay, std::function<void()> callback);
     std::shared_ptr<Timer> startRepeating(Duration interval, std::function<void()> callback);
+    // A one-shot timer for a deadline that waits on the world outside the
+    // process, such as a network time-out: on a virtual clock it is not
+    // reached by a jump before delay has passed in real time as well (see
+    // above). On a real clock it is startOneShot.
+    std::shared_ptr<Timer> startExternalDeadline(Duration delay, std::function<void()> callback);
 
     std::shared_ptr<FileDescriptorSource> watch(
         int fd, FileDescriptorEvents events, std::function<void(FileDescriptorEvents)> callback);
@@ -154,6 +166,10 @@ private:
     explicit RunLoop(std::shared_ptr<Clock> clock);
 
     std::shared_ptr<Timer> schedule(Duration delay, Duration interval, bool repeats, std::function<void()> callback);
+    // How much longer, in real time, a virtual loop must wait before its
+    // clock may reach target: the most any external deadline due by target
+    // still waits for. Zero when none.
+    Duration realTimeBeforeReaching(Duration target) const;
     void unschedule(const Timer& timer);
     void unwatch(const FileDescriptorSource& source);
     void wake();
@@ -173,6 +189,8 @@ private:
 
     std::shared_ptr<Clock> clock_;
     VirtualClock* virtualClock_ = nullptr;
+    // Paces external deadlines on a virtual clock.
+    RealClock realClock_;
     int wakeFd_ = -1;
 
     std::mutex postedMutex_;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -46,6 +47,9 @@ private:
     Duration fireUptime_;
     Duration interval_;
     bool repeats_;
+    // For an external deadline on a virtual loop: the real uptime before
+    // which the loop's clock may not reach the timer.
+    std::optional<Duration> realDeadline_;
     bool valid_ = true;
     bool firing_ = false;
     std::shared_ptr<Callback> callback_;

@@ -50,6 +50,13 @@ void FileURLProtocol::startLoading() {
         client()->URLProtocol_didFailWithError(*this, URLError::make(URLError::FileIsDirectory, url));
         return;
     }
+    if (auto limit = request().maximumResponseBodyLength()) {
+        auto attributes = fileManager.attributesOfItemAtPath(path);
+        if (attributes.hasValue() && attributes.value().size > *limit) {
+            client()->URLProtocol_didFailWithError(*this, URLError::bodyExceedsLimit(url, *limit));
+            return;
+        }
+    }
     auto contents = fileManager.contentsAtPath(path);
     if (contents.isError()) {
         auto underlying = std::make_shared<const Error>(contents.releaseError());

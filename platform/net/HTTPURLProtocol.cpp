@@ -4,6 +4,7 @@
 #include "platform/net/HTTPText.h"
 #include "platform/net/URLError.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace platform {
@@ -77,6 +78,7 @@ HTTPURLProtocol::~HTTPURLProtocol() {
         idleTimer_->invalidate();
     if (easy_)
         curl_easy_cleanup(easy_);
+    curl_url_cleanup(curlURL_);
     curl_slist_free_all(headerList_);
 }
 
@@ -93,9 +95,14 @@ void HTTPURLProtocol::startLoading() {
         return;
     session_ = CurlSession::forLoop(loop);
     easy_ = curl_easy_init();
-    if (!easy_ || !configureTransfer()) {
+    if (!easy_) {
         end();
         client()->URLProtocol_didFailWithError(*this, URLError::make(URLError::Unknown, request().URL()));
+        return;
+    }
+    if (auto configured = configureTransfer(); configured.isError()) {
+        end();
+        client()->URLProtocol_didFailWithError(*this, configured.releaseError());
         return;
     }
     startUptime_ = loop->clock().uptime();
@@ -121,10 +128,57 @@ void HTTPURLProtocol::end() {
     idleTimer_ = nullptr;
 }
 
-bool HTTPURLProtocol::configureTransfer() {
+ErrorOr<void> HTTPURLProtocol::readURLForCurl() {
+    const URL& url = request().URL();
+    curlURL_ = curl_url();
+    if (!curlURL_)
+        return URLError::make(URLError::Unknown, url);
+    if (CURLUcode code = curl_url_set(curlURL_, CURLUPART_URL, url.absoluteString().c_str(), 0); code != CURLUE_OK) {
+        auto underlying
+            = std::make_shared<const Error>(Error::withDescription("libcurl", code, curl_url_strerror(code)));
+        return URLError::make(URLError::BadURL, url, std::move(underlying));
+    }
+    auto part = [this](CURLUPart which) -> std::optional<std::string> {
+        char* text = nullptr;
+        if (curl_url_get(curlURL_, which, &text, 0) != CURLUE_OK || !text)
+            return std::nullopt;
+        std::string value(text);
+        curl_free(text);
+        return value;
+    };
+    std::string scheme = part(CURLUPART_SCHEME).value_or("");
+    std::string host = part(CURLUPART_HOST).value_or("");
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    std::optional<int> port;
+    if (auto digits = part(CURLUPART_PORT)) {
+        int value = -1;
+        auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), value);
+        port = error == std::errc() && end == digits->data() + digits->size() ? value : -1;
+    }
+    // curl decodes escapes in a host and reads numeric forms ("2130706433")
+    // as addresses; a URL it reads otherwise than uriparser does could reach
+    // a host the request filter never judged.
+    bool agrees = equalIgnoringASCIICase(scheme, url.scheme()) && equalIgnoringASCIICase(host, url.host())
+        && port == url.port() && !part(CURLUPART_ZONEID);
+    if (!agrees) {
+        auto authority = [](std::string_view scheme, std::string_view host, std::optional<int> port) {
+            return std::string(scheme) + "://" + std::string(host) + (port ? ":" + std::to_string(*port) : "");
+        };
+        return URLError::make(URLError::BadURL,
+            "bad URL: the network library reads it as " + authority(scheme, host, port) + ", not as "
+                + authority(url.scheme(), url.host(), url.port()),
+            url);
+    }
+    return {};
+}
+
+ErrorOr<void> HTTPURLProtocol::configureTransfer() {
     const URLRequest& request = this->request();
+    if (auto read = readURLForCurl(); read.isError())
+        return read;
     auto check = [](CURLcode code) { return code == CURLE_OK; };
-    bool ok = check(curl_easy_setopt(easy_, CURLOPT_URL, request.URL().absoluteString().c_str()))
+    bool ok = check(curl_easy_setopt(easy_, CURLOPT_CURLU, curlURL_))
         && check(curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https"))
         && check(curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L)) && check(curl_easy_setopt(easy_, CURLOPT_PROXY, ""))
         && check(curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L))
@@ -138,7 +192,7 @@ bool HTTPURLProtocol::configureTransfer() {
         && check(curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this))
         && check(curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L));
     if (!ok)
-        return false;
+        return URLError::make(URLError::Unknown, request.URL());
 
     const std::string& method = request.HTTPMethod();
     const Bytes& body = request.HTTPBody();
@@ -171,7 +225,7 @@ bool HTTPURLProtocol::configureTransfer() {
 
     if (request.HTTPShouldHandleCookies())
         HTTPCookieStorage::sharedHTTPCookieStorage().attachToTransfer(easy_, request);
-    return true;
+    return {};
 }
 
 std::size_t HTTPURLProtocol::headerCallback(char* data, std::size_t size, std::size_t count, void* protocol) {
@@ -226,6 +280,13 @@ std::size_t HTTPURLProtocol::writeCallback(char* data, std::size_t size, std::si
     auto* self = static_cast<HTTPURLProtocol*>(protocol);
     self->noteActivity();
     if (!self->redirecting_ && length > 0) {
+        auto limit = self->request().maximumResponseBodyLength();
+        if (limit && length > *limit - std::min(self->bodyDelivered_, *limit)) {
+            // Stops reading here: curl ends the transfer with a write error.
+            self->bodyTooLong_ = true;
+            return 0;
+        }
+        self->bodyDelivered_ += length;
         auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
         self->client()->URLProtocol_didLoadData(*self, Bytes(bytes, bytes + length));
     }
@@ -260,7 +321,9 @@ void HTTPURLProtocol::scheduleIdleCheck(Duration delay) {
     if (!loop)
         return;
     std::weak_ptr<HTTPURLProtocol> weakSelf = std::static_pointer_cast<HTTPURLProtocol>(shared_from_this());
-    idleTimer_ = loop->startOneShot(delay, [weakSelf] {
+    // An external deadline: a virtual clock does not jump to it before the
+    // server has had that much real time to answer.
+    idleTimer_ = loop->startExternalDeadline(delay, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->checkIdle();
     });
@@ -322,7 +385,10 @@ void HTTPURLProtocol::curlTransferDidComplete(CURLcode result) {
     if (result == CURLE_OK && redirecting_)
         next = redirectedRequest();
     end();
-    if (result != CURLE_OK) {
+    if (bodyTooLong_) {
+        client()->URLProtocol_didFailWithError(
+            *this, URLError::bodyExceedsLimit(request().URL(), *request().maximumResponseBodyLength()));
+    } else if (result != CURLE_OK) {
         client()->URLProtocol_didFailWithError(*this, errorForResult(result));
     } else if (redirecting_ && next) {
         client()->URLProtocol_wasRedirectedToRequest_redirectResponse(*this, std::move(*next), response_);

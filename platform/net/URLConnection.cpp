@@ -2,6 +2,7 @@
 
 #include "platform/net/URLError.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -135,6 +136,8 @@ void URLConnection::URLProtocol_didReceiveResponse_cacheStoragePolicy(
 
 void URLConnection::URLProtocol_didLoadData(URLProtocol& protocol, Bytes data) {
     deliver(protocol, [data = std::move(data)](URLConnection& self) {
+        if (!self.acceptsBodyBytes(data.size()))
+            return;
         if (self.completion_)
             self.completionData_.insert(self.completionData_.end(), data.begin(), data.end());
         if (auto delegate = self.delegate_.lock())
@@ -159,8 +162,20 @@ void URLConnection::URLProtocol_didFailWithError(URLProtocol& protocol, Error er
     deliver(protocol, [error = std::move(error)](URLConnection& self) { self.fail(error); });
 }
 
+bool URLConnection::acceptsBodyBytes(std::size_t count) {
+    // The caller's limit holds whatever a protocol or a redirect makes of the request.
+    auto limit = originalRequest_.maximumResponseBodyLength();
+    if (!limit || count <= *limit - std::min(bodyLength_, *limit)) {
+        bodyLength_ += count;
+        return true;
+    }
+    fail(URLError::bodyExceedsLimit(currentRequest_.URL(), *limit), true);
+    return false;
+}
+
 void URLConnection::follow(URLRequest request) {
     protocol_ = nullptr;
+    bodyLength_ = 0;
     if (++redirects_ > maximumRedirects) {
         fail(URLError::make(URLError::HTTPTooManyRedirects, request.URL()));
         return;
@@ -177,8 +192,8 @@ void URLConnection::finish() {
         delegate->connectionDidFinishLoading(*this);
 }
 
-void URLConnection::fail(const Error& error) {
-    end(false);
+void URLConnection::fail(const Error& error, bool stopProtocol) {
+    end(stopProtocol);
     if (auto completion = std::exchange(completion_, nullptr))
         completion(error);
     if (auto delegate = delegate_.lock())

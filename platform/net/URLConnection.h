@@ -9,7 +9,9 @@
 // Every load first passes the registered URL protocols (URLProtocol), then
 // the built-in ones; a request that no protocol takes fails with
 // UnsupportedURL. Redirects are followed (at most 16) and each hop passes the
-// protocols again; the delegate sees only the final response.
+// protocols again; the delegate sees only the final response. A body longer
+// than the request's maximumResponseBodyLength fails the load with
+// DataLengthExceedsMaximum; the delegate never gets a byte beyond the limit.
 //
 // Ownership: the delegate is held weakly; a gone delegate is told nothing and
 // the load still runs to its end (a request sent for its side effect needs
@@ -113,7 +115,11 @@ private:
     void deliver(URLProtocol& protocol, std::function<void(URLConnection&)> event);
     void follow(URLRequest request);
     void finish();
-    void fail(const Error& error);
+    // Ends the load with error; stopProtocol when the protocol is still loading.
+    void fail(const Error& error, bool stopProtocol = false);
+    // Counts count more body bytes; past the request's limit, fails the load
+    // and answers false.
+    bool acceptsBodyBytes(std::size_t count);
     // Ends the load: drops the protocol (stopping it unless it ended itself).
     void end(bool stopProtocol);
 
@@ -125,6 +131,7 @@ private:
     std::function<void(ErrorOr<URLConnectionResult>)> completion_;
     std::shared_ptr<const URLResponse> completionResponse_;
     Bytes completionData_;
+    std::uint64_t bodyLength_ = 0;
     int redirects_ = 0;
     bool started_ = false;
     bool ended_ = false;

@@ -15,6 +15,12 @@ Error URLError::make(Code code, const URL& failingURL, std::shared_ptr<const Err
     return make(code, defaultDescription(code), failingURL, std::move(underlyingError));
 }
 
+Error URLError::bodyExceedsLimit(const URL& failingURL, std::uint64_t limit) {
+    return make(DataLengthExceedsMaximum,
+        "The response body is larger than the limit of " + std::to_string(limit) + " bytes set for this request.",
+        failingURL);
+}
+
 std::string URLError::defaultDescription(Code code) {
     switch (code) {
     case Cancelled:
@@ -49,6 +55,8 @@ std::string URLError::defaultDescription(Code code) {
         return "file is directory";
     case NoPermissionsToReadFile:
         return "The file could not be read because you don't have permission to view it.";
+    case DataLengthExceedsMaximum:
+        return "resource exceeds maximum size";
     case SecureConnectionFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case ServerCertificateUntrusted:

@@ -34,6 +34,7 @@ struct URLError {
         FileDoesNotExist = -1100,
         FileIsDirectory = -1101,
         NoPermissionsToReadFile = -1102,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
     };
@@ -45,6 +46,10 @@ struct URLError {
     // The same with the platform's sentence for the code.
     static Error make(Code code, const URL& failingURL, std::shared_ptr<const Error> underlyingError = nullptr);
     static std::string defaultDescription(Code code);
+    // DataLengthExceedsMaximum for a response body longer than the request's
+    // limit: "The response body is larger than the limit of <limit> bytes set
+    // for this request."
+    static Error bodyExceedsLimit(const URL& failingURL, std::uint64_t limit);
 };
 
 } // namespace platform

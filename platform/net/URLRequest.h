@@ -1,12 +1,14 @@
 #pragma once
 // platform::URLRequest — what to load: a URL, the HTTP method, header fields,
-// a body, a cache policy, a time-out and the URL of the main document the load
-// belongs to. A plain value (copy it freely); no thread affinity.
+// a body, a cache policy, a time-out, a limit on the response body and the URL
+// of the main document the load belongs to. A plain value (copy it freely); no
+// thread affinity.
 
 #include "platform/core/Value.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/URL.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +66,14 @@ public:
     bool HTTPShouldHandleCookies() const { return shouldHandleCookies_; }
     void setHTTPShouldHandleCookies(bool handle) { shouldHandleCookies_ = handle; }
 
+    // The most bytes of response body (as delivered, after any content
+    // decoding) the load accepts. A longer body fails the load with
+    // URLError::DataLengthExceedsMaximum once the limit would be passed: no
+    // byte beyond it is delivered or gathered. None, the default, sets no
+    // limit; callers that gather a body in memory should set one.
+    std::optional<std::uint64_t> maximumResponseBodyLength() const { return maximumResponseBodyLength_; }
+    void setMaximumResponseBodyLength(std::optional<std::uint64_t> length) { maximumResponseBodyLength_ = length; }
+
     // The URL of the top-level document this load belongs to; none for loads
     // outside a web page.
     const std::optional<platform::URL>& mainDocumentURL() const { return mainDocumentURL_; }
@@ -82,6 +92,7 @@ private:
     URLRequestCachePolicy cachePolicy_;
     Duration timeoutInterval_;
     std::optional<platform::URL> mainDocumentURL_;
+    std::optional<std::uint64_t> maximumResponseBodyLength_;
     bool shouldHandleCookies_ = true;
 };
 

@@ -6,8 +6,11 @@
 // along the path the document gives. A listener that throws is logged and the
 // others still run.
 //
-// Written in JavaScript: it runs once in every new page, before the page's
-// own scripts, and keeps its state out of the page's reach.
+// Written in JavaScript (platform/web/js/events.js): it runs once in every
+// new page, before the page's own scripts, and keeps its state out of the
+// page's reach.
+
+#include "platform/web/EmbeddedScript.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -21,7 +24,7 @@ struct EventBinding {
     // A function of (native, internals, window): reads native.reportException
     // and native.now; adds Event, EventTarget, createEvent, dispatch, fire and
     // fireHashChange to internals.
-    static const char* script();
+    static const EmbeddedScript& script();
 };
 
 } // namespace platform

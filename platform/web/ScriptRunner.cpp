@@ -31,9 +31,7 @@ void ScriptRunner::runScripts() {
             continue;
         }
         waiting_ = true;
-        auto request = URLRequest(*script.source);
-        request.setMainDocumentURL(page_.url());
-        page_.environment().loader->load(request, [weak = weak_from_this(), index](ErrorOr<Bytes> result) {
+        auto arrived = [weak = weak_from_this(), index](ErrorOr<Bytes> result) {
             auto runner = weak.lock();
             if (!runner)
                 return;
@@ -45,7 +43,14 @@ void ScriptRunner::runScripts() {
             }
             const Bytes& bytes = result.value();
             runner->scriptArrived(index, std::string(bytes.begin(), bytes.end()));
-        });
+        };
+        if (auto refusal = page_.refusalToLoad(*script.source)) {
+            arrived(std::move(*refusal));
+            continue;
+        }
+        auto request = URLRequest(*script.source);
+        request.setMainDocumentURL(page_.url());
+        page_.environment().loader->load(request, std::move(arrived));
     }
     running_ = false;
     if (!stopped_ && !waiting_ && next_ == scripts_.size() && completion_) {

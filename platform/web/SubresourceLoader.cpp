@@ -13,22 +13,35 @@ namespace {
 
 class PlatformSubresourceLoader final : public SubresourceLoader {
 public:
-    void load(const URLRequest& request, Completion completion) override {
+    void load(const URLRequest& original, Completion completion) override {
+        URLRequest request = original;
+        if (!request.maximumResponseBodyLength())
+            request.setMaximumResponseBodyLength(defaultMaximumBodyLength);
         const URL& url = request.URL();
         if (!url.isFileURL()) {
             loadThroughURLConnection(request, std::move(completion));
             return;
         }
-        auto contents = FileManager::defaultManager().contentsAtPath(url.path());
-        if (contents.isError()) {
-            completion(URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url,
-                std::make_shared<const Error>(contents.releaseError())));
-            return;
-        }
-        completion(contents.releaseValue());
+        completion(readFile(url, *request.maximumResponseBodyLength()));
     }
 
 private:
+    static ErrorOr<Bytes> readFile(const URL& url, std::uint64_t limit) {
+        auto& files = FileManager::defaultManager();
+        if (auto attributes = files.attributesOfItemAtPath(url.path());
+            attributes.hasValue() && attributes.value().size > limit)
+            return URLError::bodyExceedsLimit(url, limit);
+        auto contents = files.contentsAtPath(url.path());
+        if (contents.isError()) {
+            return URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url,
+                std::make_shared<const Error>(contents.releaseError()));
+        }
+        // The file grew after it was measured.
+        if (contents.value().size() > limit)
+            return URLError::bodyExceedsLimit(url, limit);
+        return contents.releaseValue();
+    }
+
     // Every other load passes the process's URL protocols (the request filter
     // among them) like any request; an HTTP error status is a failed load, as a
     // browser does not run a script that came with one.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
 #include "platform/web/ConsoleBinding.h"
 #include "platform/web/DocumentBinding.h"
 #include "platform/web/EventBinding.h"
@@ -121,13 +122,21 @@ bool WebPage::installEnvironment() {
     EventBinding::install(*this, native);
     DocumentBinding::install(*this, native);
 
+    // Private to the document's files (DocumentBinding::scriptFiles).
+    JSObjectRef dom = JSObjectMake(context_, nullptr, nullptr);
+    JSProtectedValue keepDom(context_, dom);
     return runScript([&] {
-        for (auto [script, name] : {std::pair {EventBinding::script(), "internal:events"},
-                 std::pair {DocumentBinding::script(), "internal:document"}}) {
-            auto installer = evaluate(script, name);
+        auto install = [&](const EmbeddedScript& script) {
+            auto installer = evaluate(script.source, script.sourceURL);
             if (!installer || !JSValueIsObject(context_, *installer))
                 return false;
-            if (!call(JSValueToObject(context_, *installer, nullptr), nullptr, {native, internals, window}))
+            return call(JSValueToObject(context_, *installer, nullptr), nullptr, {native, internals, window, dom})
+                .has_value();
+        };
+        if (!install(EventBinding::script()))
+            return false;
+        for (const EmbeddedScript* script : DocumentBinding::scriptFiles()) {
+            if (!install(*script))
                 return false;
         }
         return true;
@@ -358,6 +367,13 @@ bool WebPage::tapElementWithId(std::string_view identifier) {
         auto tapped = callInternal("tapElement", {makeString(context_, identifier)});
         return tapped && JSValueToBoolean(context_, *tapped);
     });
+}
+
+std::optional<Error> WebPage::refusalToLoad(const URL& url) const {
+    if (url.isFileURL() && !url_.isFileURL())
+        return URLError::make(
+            URLError::NoPermissionsToReadFile, "only documents loaded from file: may load file: resources", url);
+    return std::nullopt;
 }
 
 std::optional<URL> WebPage::resolveURL(std::string_view text) const {

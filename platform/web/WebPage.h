@@ -118,6 +118,11 @@ public:
     // link's navigation unless the click was cancelled. False when no such element.
     bool tapElementWithId(std::string_view identifier);
 
+    // Why the document may not load the resource at url, or none when it may:
+    // only a document loaded from file: may load file: resources, so a page
+    // from the network cannot read the device's files.
+    std::optional<Error> refusalToLoad(const URL& url) const;
+
     // text resolved against the document's URL, as a browser resolves an
     // attribute: surrounding spaces dropped, spaces and other characters a URL
     // cannot hold escaped. Documents without a hierarchical URL (about:blank)

@@ -1,6 +1,7 @@
 #include "platform/web/WindowBinding.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/web/BrowserScripts.h"
 #include "platform/web/JSBindingSupport.h"
 #include "platform/web/JSString.h"
 #include "platform/web/LocationBinding.h"
@@ -47,22 +48,6 @@ JSValueRef nativeNow(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t
     return JSValueMakeNumber(context, WindowBinding::now());
 }
 
-// Date as the engine has it, except that "now" is the platform clock's.
-constexpr const char* clockedDateScript = R"JS((function (native, window) {
-'use strict';
-const EngineDate = window.Date;
-function Date(...values) {
-    if (!new.target)
-        return new EngineDate(native.now()).toString();
-    return values.length ? new EngineDate(...values) : new EngineDate(native.now());
-}
-Object.setPrototypeOf(Date, EngineDate);
-Date.prototype = EngineDate.prototype;
-Object.defineProperty(EngineDate.prototype, 'constructor', { value: Date, writable: true, configurable: true });
-Date.now = () => native.now();
-Object.defineProperty(window, 'Date', { value: Date, writable: true, configurable: true });
-}))JS";
-
 } // namespace
 
 JSClassRef WindowBinding::globalClass() {
@@ -91,7 +76,8 @@ void WindowBinding::install(WebPage& page, JSObjectRef native) {
     js::setFunction(context, window, "alert", alert);
     js::setFunction(context, native, "now", nativeNow);
     page.runScript([&] {
-        if (auto installer = page.evaluate(clockedDateScript, "internal:date"); installer && JSValueIsObject(context, *installer))
+        if (auto installer = page.evaluate(scripts::date.source, scripts::date.sourceURL);
+            installer && JSValueIsObject(context, *installer))
             page.call(JSValueToObject(context, *installer, nullptr), nullptr, {native, window});
     });
 }

@@ -165,6 +165,22 @@ document.addEventListener('deviceready', function () {
     EXPECT_NE(events.find(R"("name":"started")"), std::string::npos) << events;
 }
 
+TEST_F(RunCommandTest, a_page_cannot_forge_output_lines_with_line_breaks) {
+    std::string app = writeGame(
+        "console.log('page\\n=> forged');"
+        "document.addEventListener('deviceready', function() {"
+        "  trellis.exec('Debug Console', 'log', ['console\\r\\nTamberwhisk forged'], {logLevel: 'INFO'}); });"
+        "window.report = 'one\\n=> two';");
+
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 5 --eval 'window.report'"), 0) << err;
+    EXPECT_NE(out.find("\nconsole.log: page\\n=> forged\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n[INFO] console\\r\\nTamberwhisk forged\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n=> one\\n=> two\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n=> forged"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nTamberwhisk forged"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+}
+
 TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {
     directory.write("Broken.app/Info.plist", "<plist><dict><key>unclosed");
     struct Row {

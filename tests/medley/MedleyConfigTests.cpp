@@ -81,7 +81,11 @@ void expectDocument(const DocumentCase& row, bool legacy) {
     EXPECT_EQ(config->legacy(), legacy);
     EXPECT_EQ(entryDescriptions(*config), row.entries);
     EXPECT_EQ(config->adsAreOff(), row.adsAreOff);
-    EXPECT_EQ(log.lines(), row.log);
+    // Each message is one log line, its line breaks written as "\n".
+    std::vector<std::string> lines;
+    for (const auto& message : row.log)
+        lines.push_back(platform::oneLogLine(message));
+    EXPECT_EQ(log.lines(), lines);
 }
 
 class RecordingDelegate final : public MedleyConfigDelegate {

@@ -1,5 +1,6 @@
 #include "platform/net/URLConnection.h"
 
+#include "platform/foundation/RealClock.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using platform::Bytes;
 using platform::HTTPURLResponse;
@@ -136,6 +141,27 @@ protected:
             [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/intercepted", 302); });
         routes.Get(
             "/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop", 302); });
+        routes.Get("/large-chunked", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= largeBody.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    std::size_t length = std::min<std::size_t>(64 * 1024, largeBody.size() - offset);
+                    return sink.write(reinterpret_cast<const char*>(largeBody.data()) + offset, length);
+                });
+        });
+        // Answers with the Host field the client sent: the host the network library read.
+        routes.Get(R"(/host/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.get_header_value("Host"), "text/plain");
+        });
+        // Answers after a pause in real time, as a remote server would, longer
+        // than any time-out of curl's own (200 ms while connecting).
+        routes.Get("/late", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            response.set_content("late answer", "text/plain");
+        });
     }};
 };
 
@@ -201,14 +227,32 @@ TEST_F(URLConnectionTest, file_urls_are_read_from_disk) {
     EXPECT_EQ(recorder->response->expectedContentLength(), 9);
 }
 
-TEST_F(URLConnectionTest, silent_server_times_out_on_the_loop_clock) {
+TEST_F(URLConnectionTest, silent_server_times_out_on_the_loop_clock_once_as_much_real_time_has_passed) {
     loop->setSourceWait(std::chrono::milliseconds(10));
+    platform::RealClock realClock;
+    auto started = realClock.uptime();
     auto request = URLRequest(server.url("/silent"));
-    request.setTimeoutInterval(seconds(30));
+    request.setTimeoutInterval(seconds(0.3));
     auto recorder = load(request);
     EXPECT_EQ(recorder->events, (std::vector<std::string> {"fail " + std::to_string(URLError::TimedOut)}));
-    EXPECT_GE(clock->uptime(), seconds(30));
-    EXPECT_LT(clock->uptime(), seconds(31));
+    EXPECT_GE(clock->uptime(), seconds(0.3));
+    EXPECT_LT(clock->uptime(), seconds(1.3));
+    EXPECT_GE(realClock.uptime() - started, seconds(0.3));
+}
+
+TEST_F(URLConnectionTest, idle_virtual_clock_does_not_jump_past_a_time_out_the_server_can_still_meet) {
+    // As `tamberwhisk run --virtual-time` runs: the clock jumps after 10 ms of
+    // quiet, and the app has a timer due long after the request's time-out.
+    loop->setSourceWait(std::chrono::milliseconds(10));
+    bool laterTimerFired = false;
+    loop->startOneShot(seconds(120), [&] { laterTimerFired = true; });
+    auto request = URLRequest(server.url("/late"));
+    request.setTimeoutInterval(seconds(60));
+    auto recorder = load(request);
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(recorder->bodyText(), "late answer");
+    EXPECT_FALSE(laterTimerFired);
+    EXPECT_LT(clock->uptime(), seconds(60));
 }
 
 TEST_F(URLConnectionTest, body_slower_in_total_than_the_timeout_arrives_chunk_by_chunk_while_never_idle_that_long) {
@@ -344,9 +388,104 @@ TEST_F(URLConnectionTest, synchronous_request_blocks_the_calling_loop_until_the_
 TEST_F(URLConnectionTest, synchronous_request_times_out_on_the_callers_clock) {
     loop->setSourceWait(std::chrono::milliseconds(10));
     auto request = URLRequest(server.url("/silent"));
-    request.setTimeoutInterval(seconds(20));
+    request.setTimeoutInterval(seconds(0.3));
     auto answer = URLConnection::sendSynchronousRequest(request, loop);
     ASSERT_TRUE(answer.isError());
     EXPECT_EQ(answer.error().code(), URLError::TimedOut);
-    EXPECT_GE(clock->uptime(), seconds(20));
+    EXPECT_GE(clock->uptime(), seconds(0.3));
+}
+
+TEST_F(URLConnectionTest, body_beyond_the_requests_limit_fails_without_a_byte_past_the_limit) {
+    tw::test::TemporaryDirectory directory;
+    auto file = platform::URL::fileURLWithPath(directory.write("big.bin", std::string(100, 'x')));
+    const std::uint64_t size = largeBody.size();
+    struct Row {
+        platform::URL url;
+        std::optional<std::uint64_t> limit;
+        bool fits;
+    };
+    const Row rows[] = {
+        {server.url("/large"), std::nullopt, true},
+        {server.url("/large"), size, true},
+        {server.url("/large"), size - 1, false},
+        {server.url("/large"), 64 * 1024, false},
+        {server.url("/large-chunked"), size, true},
+        {server.url("/large-chunked"), 100 * 1000, false},
+        {server.url("/ok"), 0, false},
+        {file, 100, true},
+        {file, 99, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url.absoluteString() + " limit " + (row.limit ? std::to_string(*row.limit) : "none"));
+        URLRequest request(row.url);
+        request.setMaximumResponseBodyLength(row.limit);
+        auto recorder = load(request);
+        if (row.fits) {
+            EXPECT_TRUE(recorder->finished);
+            continue;
+        }
+        ASSERT_TRUE(recorder->error);
+        EXPECT_EQ(recorder->error->code(), URLError::DataLengthExceedsMaximum);
+        EXPECT_EQ(recorder->error->localizedDescription(),
+            "The response body is larger than the limit of " + std::to_string(*row.limit)
+                + " bytes set for this request.");
+        EXPECT_LE(recorder->body.size(), *row.limit);
+        EXPECT_EQ(recorder->events.back(), "fail " + std::to_string(URLError::DataLengthExceedsMaximum));
+    }
+}
+
+TEST_F(URLConnectionTest, whole_answer_requests_keep_to_the_limit_too) {
+    URLRequest request(server.url("/large-chunked"));
+    request.setMaximumResponseBodyLength(1024 * 1024);
+    auto answer = URLConnection::sendSynchronousRequest(request, loop);
+    ASSERT_TRUE(answer.isError());
+    EXPECT_EQ(answer.error().code(), URLError::DataLengthExceedsMaximum);
+
+    std::optional<platform::ErrorOr<platform::URLConnectionResult>> outcome;
+    URLConnection::sendAsynchronousRequest_queue_completionHandler(
+        request, loop, [&](platform::ErrorOr<platform::URLConnectionResult> result) { outcome = std::move(result); });
+    ASSERT_TRUE(loop->runUntil([&] { return outcome.has_value(); }, std::chrono::hours(1)));
+    ASSERT_TRUE(outcome->isError());
+    EXPECT_EQ(outcome->error().code(), URLError::DataLengthExceedsMaximum);
+}
+
+TEST_F(URLConnectionTest, the_network_library_connects_only_to_the_host_the_url_parser_read) {
+    const std::string port = std::to_string(server.port());
+    struct Row {
+        std::string text;
+        // The Host field the server gets; empty when the load fails with BadURL.
+        std::string hostField;
+    };
+    const Row rows[] = {
+        {"http://127.0.0.1:" + port + "/host/1", "127.0.0.1:" + port},
+        {"http://LocalHost:" + port + "/host/2", "LocalHost:" + port},
+        {"http://user:pass%40word@127.0.0.1:" + port + "/host/3", "127.0.0.1:" + port},
+        // Read by curl as 127.0.0.1, by uriparser as other text: the request
+        // filter would have judged a host other than the one reached.
+        {"http://127%2E0%2E0%2E1:" + port + "/host/4", ""},
+        {"http://2130706433:" + port + "/host/5", ""},
+        {"http://127.1:" + port + "/host/6", ""},
+        {"http://allowed.example%40127.0.0.1:" + port + "/host/7", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto url = platform::URL::URLWithString(row.text);
+        ASSERT_TRUE(url);
+        auto recorder = load(URLRequest(*url));
+        if (row.hostField.empty()) {
+            EXPECT_EQ(recorder->events, (std::vector<std::string> {"fail " + std::to_string(URLError::BadURL)}));
+            continue;
+        }
+        EXPECT_EQ(recorder->status(), 200);
+        EXPECT_EQ(recorder->bodyText(), row.hostField);
+        EXPECT_EQ(recorder->bodyText(), url->host() + ":" + port);
+    }
+    auto reached = server.requestedPaths();
+    EXPECT_EQ(reached, (std::vector<std::string> {"/host/1", "/host/2", "/host/3"}));
+
+    // Texts that curl would read with another host than the one they seem to
+    // name are not URLs at all here, so no request is ever made for them.
+    for (std::string text : {"http://127.0.0.1:" + port + "\\@evil.example/", "http://127.0.0.1 :" + port + "/",
+             "http://evil.example\t.127.0.0.1:" + port + "/", "http://a@b@127.0.0.1:" + port + "/"})
+        EXPECT_FALSE(platform::URL::URLWithString(text)) << text;
 }

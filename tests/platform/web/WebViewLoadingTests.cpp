@@ -2,6 +2,9 @@
 
 #include "platform/net/URLError.h"
 #include "tests/support/LocalHTTPServer.h"
+#include "tests/support/Watchdog.h"
+
+#include <cstdint>
 
 using namespace tw::test;
 using platform::URL;
@@ -216,4 +219,70 @@ TEST_F(WebViewTest, http_scripts_load_through_the_url_loading_system_and_error_s
     EXPECT_EQ(evaluate("order.join()"), "served,last");
     EXPECT_TRUE(logContains("Failed to load script " + server.urlText("/missing.js")
         + ": the server answered with HTTP status 404"));
+}
+
+TEST_F(WebViewTest, only_documents_loaded_from_file_may_load_file_scripts) {
+    tw::test::Watchdog watchdog;
+    URL secret = page("Documents/secret.js", "window.secretRead = (window.secretRead || 0) + 1;");
+    std::string markup = "<script>var failed = [];</script>"
+                         "<script src=\""
+        + secret.absoluteString()
+        + "\" onerror=\"failed.push('parsed')\"></script>"
+          "<script>var inserted = document.createElement('script');"
+          "inserted.onerror = function () { failed.push('inserted'); };"
+          "inserted.src = '"
+        + secret.absoluteString()
+        + "';"
+          "document.body.appendChild(inserted);</script>";
+    tw::test::LocalHTTPServer server([&](httplib::Server& routes) {
+        routes.Get("/index.html", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body>" + markup + "</body></html>", "text/html");
+        });
+    });
+    loop.setSourceWait(std::chrono::seconds(5));
+    struct Row {
+        URL document;
+        bool loadsFileScripts;
+    };
+    const Row rows[] = {
+        {server.url("/index.html"), false},
+        {page("index.html", "<html><body>" + markup + "</body></html>"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.document.absoluteString());
+        logCapture.clear();
+        ASSERT_TRUE(load(row.document));
+        run(std::chrono::seconds(1));
+        EXPECT_EQ(evaluate("String(window.secretRead)"), row.loadsFileScripts ? "2" : "undefined");
+        EXPECT_EQ(evaluate("failed.join()"), row.loadsFileScripts ? "" : "parsed,inserted");
+        EXPECT_EQ(logContains("Failed to load script " + secret.absoluteString()
+                      + ": only documents loaded from file: may load file: resources"),
+            !row.loadsFileScripts);
+    }
+}
+
+TEST_F(WebViewTest, scripts_larger_than_the_loaders_limit_fail_to_load_and_the_next_one_runs) {
+    tw::test::Watchdog watchdog;
+    const std::uint64_t limit = platform::SubresourceLoader::defaultMaximumBodyLength;
+    // A comment that takes the script just past the limit, then a statement
+    // that must never run.
+    std::string tooLong = "/*" + std::string(limit - 4 - 10, 'x') + "*/window.big=1;";
+    ASSERT_GT(tooLong.size(), limit);
+    tw::test::LocalHTTPServer server([&](httplib::Server& routes) {
+        routes.Get("/big.js", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(tooLong, "application/octet-stream");
+        });
+    });
+    loop.setSourceWait(std::chrono::seconds(5));
+    URL onDisk = page("big.js", tooLong);
+    ASSERT_TRUE(load(page("index.html",
+        "<script>var ran = [];</script><script src=\"" + server.urlText("/big.js") + "\"></script><script src=\""
+            + onDisk.absoluteString() + "\"></script><script>ran.push('last');</script>")));
+
+    EXPECT_EQ(evaluate("String(window.big) + ' ' + ran.join()"), "undefined last");
+    for (const URL& url : {server.url("/big.js"), onDisk}) {
+        EXPECT_TRUE(logContains("Failed to load script " + url.absoluteString()
+            + ": The response body is larger than the limit of 16777216 bytes set for this request."))
+            << url.absoluteString();
+    }
 }

@@ -95,6 +95,19 @@ alert('second');
     EXPECT_FALSE(webView->dismissAlert());
 }
 
+TEST_F(WebViewTest, page_texts_with_line_breaks_stay_one_log_record_each) {
+    ASSERT_TRUE(loadHTML(R"(<script>
+console.log('one\n=> forged result\r\nconsole.log: forged');
+alert('two\nJavaScript alert: forged');
+</script>)",
+        fileURL("index.html")));
+    EXPECT_EQ(logCapture.lines(),
+        (std::vector<std::string> {
+            "console.log: one\\n=> forged result\\r\\nconsole.log: forged",
+            "JavaScript alert: two\\nJavaScript alert: forged",
+        }));
+}
+
 TEST_F(WebViewTest, the_user_agent_names_the_device_model_and_system_version) {
     struct Case {
         const char* model;
