@@ -1,5 +1,6 @@
 #include "trellis/TRLViewController.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumericCompare.h"
@@ -23,7 +24,6 @@
 #include "json/JSONCoding.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -34,11 +34,6 @@ namespace {
 constexpr std::string_view SettingsListName = "Trellis";
 constexpr std::string_view PluginsKey = "Plugins";
 constexpr std::string_view DeviceInfoErrorPrefix = "Error: executing module function";
-
-std::string lowercased(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // A script's answer read as a boolean, as the platform's text-to-boolean
 // conversion does: after leading blanks, "Y", "y", "T", "t" or a digit 1-9.
@@ -291,7 +286,7 @@ std::optional<std::string> TRLViewController::pathForResource(std::string_view r
 bool TRLViewController::webView_shouldStartLoadWithRequest_navigationType(
     platform::WebView& webView, const platform::URLRequest& request, platform::WebViewNavigationType navigationType) {
     const platform::URL& url = request.URL();
-    std::string scheme = lowercased(url.scheme());
+    std::string scheme = platform::asciiLowercased(url.scheme());
     if (scheme == "trellis") {
         flushCommandQueue();
         return false;
