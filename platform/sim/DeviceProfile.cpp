@@ -3,10 +3,11 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSONReader.h"
+#include "platform/foundation/JSONWriter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "json/JSONCoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,7 +238,7 @@ DeviceProfile DeviceProfile::tablet() {
 }
 
 ErrorOr<DeviceProfile> DeviceProfile::fromJSON(std::string_view text) {
-    auto value = json::objectFromJSONString(text);
+    auto value = readJSON(text).value;
     if (!value)
         return profileError(NotAnObject, "not a JSON object");
     DeviceProfile profile;
@@ -259,7 +260,7 @@ std::string DeviceProfile::JSONText() const {
     Dictionary written;
     for (const Field& field : profileFields())
         written.set(std::string(field.name), field.write(*this));
-    return json::JSONString(Value(std::move(written)));
+    return writeJSON(Value(std::move(written)));
 }
 
 void DeviceProfile::apply() const {
