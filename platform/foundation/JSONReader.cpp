@@ -1,5 +1,7 @@
 #include "platform/foundation/JSONReader.h"
 
+#include "platform/core/UTF8.h"
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -174,8 +176,7 @@ private:
     std::size_t depth_ = 0;
 };
 
-constexpr unsigned ParseFlags
-    = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned ParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 } // namespace
 
@@ -183,7 +184,13 @@ JSONReadResult readJSON(std::string_view text) {
     rapidjson::MemoryStream stream(text.data(), text.size());
     rapidjson::Reader reader;
     ValueBuilder builder(text.find("\\u") != std::string_view::npos);
-    rapidjson::ParseResult parsed = reader.Parse<ParseFlags>(stream, builder);
+    // Text that is valid UTF-8 as a whole has valid texts, so the parser need
+    // not check each of their characters again, which costs it a fifth of its
+    // time. Only text that fails this check is parsed with the parser's own,
+    // which then names the fault and where, as always.
+    rapidjson::ParseResult parsed = isValidUTF8(text)
+        ? reader.Parse<ParseFlags>(stream, builder)
+        : reader.Parse<ParseFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
 
     JSONReadResult outcome;
     if (parsed.IsError()) {
