@@ -203,7 +203,9 @@ ErrorOr<void> readObject(
                               : wrongKind(prefix, "an object");
     for (const auto& [key, member] : *object) {
         std::string path = prefix.empty() ? key : prefix + "." + key;
-        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == key; });
+        // Captured by name: clang 14 cannot capture a structured binding.
+        auto field
+            = std::find_if(fields.begin(), fields.end(), [&name = key](const Field& f) { return f.name == name; });
         if (field == fields.end())
             return profileError(DeviceProfile::UnknownField, format("unknown field \"%@\"", path));
         auto read = field->read(member, profile, path);
