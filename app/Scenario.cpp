@@ -2,7 +2,7 @@
 
 #include "platform/core/Format.h"
 #include "platform/foundation/FileManager.h"
-#include "json/JSONReader.h"
+#include "platform/foundation/JSONReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,7 @@ ErrorOr<ScenarioStep> readStep(const Value& value, std::size_t index) {
 } // namespace
 
 ErrorOr<Scenario> Scenario::fromJSON(std::string_view text) {
-    auto read = json::readJSON(text);
+    auto read = platform::readJSON(text);
     if (!read.value)
         return scenarioError(NotJSON,
             platform::format(

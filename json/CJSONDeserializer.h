@@ -3,7 +3,7 @@
 // document to a property value, or an error that says what is wrong and where.
 //
 // Any thread; a deserializer holds no state, so one may be shared. Reads the
-// same way as json::objectFromJSONString (see json/JSONReader.h).
+// same way as json::objectFromJSONString (see platform/foundation/JSONReader.h).
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"

@@ -1,22 +1,14 @@
 #include "trellis/TRLArguments.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace TRLArguments {
 
 namespace {
-
-char lowered(char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); }
-
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lowered);
-    return result;
-}
 
 template <typename Test>
 bool valueForKeyIs(const platform::Dictionary& dictionary, std::string_view key, Test test) {
@@ -30,7 +22,7 @@ bool existsValue_forKey(const platform::Dictionary& dictionary, std::string_view
     const platform::Value* value = dictionary.find(key);
     if (!value || !value->isText())
         return false;
-    return lowercased(*value->text()) == lowercased(expected);
+    return platform::equalIgnoringASCIICase(*value->text(), expected);
 }
 
 bool valueForKeyIsArray(const platform::Dictionary& dictionary, std::string_view key) {
@@ -78,7 +70,7 @@ std::int64_t integerValueForKey_defaultValue_withRange(
 platform::Dictionary dictionaryWithLowercaseKeys(const platform::Dictionary& dictionary) {
     platform::Dictionary result;
     for (const auto& [key, value] : dictionary)
-        result.set(lowercased(key), value);
+        result.set(platform::asciiLowercased(key), value);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "trellis/TRLCommandHost.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -11,23 +12,11 @@
 #include "json/JSONCoding.h"
 
 #include <algorithm>
-#include <cctype>
-
-namespace {
-
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); });
-    return result;
-}
-
-} // namespace
 
 platform::Dictionary TRLCommandHost::pluginsMapFromPlugins(const platform::Dictionary& plugins) {
     platform::Dictionary map;
     for (const auto& [service, className] : plugins)
-        map.set(lowercased(service), className);
+        map.set(platform::asciiLowercased(service), className);
     return map;
 }
 
@@ -131,7 +120,7 @@ bool TRLCommandHost::execute(const TRLInvokedUrlCommand& command) {
 }
 
 std::shared_ptr<TRLPlugin> TRLCommandHost::getCommandInstance(std::string_view pluginName) {
-    const platform::Value* mapped = pluginsMap_.find(lowercased(pluginName));
+    const platform::Value* mapped = pluginsMap_.find(platform::asciiLowercased(pluginName));
     if (!mapped)
         return nullptr;
     const std::string className = mapped->isText() ? *mapped->text() : mapped->description();

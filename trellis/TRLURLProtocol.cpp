@@ -2,7 +2,7 @@
 
 #include "trellis/TRLHTTPURLResponse.h"
 
-#include "platform/net/HTTPText.h"
+#include "platform/core/ASCIICase.h"
 
 #include <mutex>
 

@@ -1,5 +1,6 @@
 #include "trellis/TRLViewController.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumericCompare.h"

@@ -115,3 +115,10 @@ void MedleyAdNetworkAdapter::notifyViewOfFailure(std::optional<platform::Error> 
     if (auto view = medleyView())
         view->adapter_didFailAd(*this, std::move(error));
 }
+
+void MedleyAdNetworkAdapter::notifyViewOfFailureLater(std::optional<platform::Error> error) {
+    platform::RunLoop::main()->dispatchWeak(
+        weak_from_this(), [error = std::move(error)](platform::Object& self) mutable {
+            static_cast<MedleyAdNetworkAdapter&>(self).notifyViewOfFailure(std::move(error));
+        });
+}

@@ -76,6 +76,10 @@ public:
 protected:
     // Reports to the view, when it is still there, that no banner will come.
     void notifyViewOfFailure(std::optional<platform::Error> error);
+    // The same from a later turn of the main run loop, for an adapter that
+    // knows at once inside getAd() (which must not report synchronously);
+    // nothing happens when the adapter is gone by then.
+    void notifyViewOfFailureLater(std::optional<platform::Error> error);
 
 private:
     std::weak_ptr<MedleyDelegate> medleyDelegate_;

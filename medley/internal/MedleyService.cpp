@@ -1,9 +1,9 @@
 #include "medley/internal/MedleyService.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/foundation/Bundle.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -17,8 +17,7 @@ std::optional<platform::URL> configuredBaseURL() {
     auto url = platform::URL::URLWithString(*text);
     if (!url || url->host().empty())
         return std::nullopt;
-    auto scheme = url->scheme();
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto scheme = platform::asciiLowercased(url->scheme());
     if (scheme != "http" && scheme != "https")
         return std::nullopt;
     return url;

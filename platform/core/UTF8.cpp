@@ -2,12 +2,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
 bool isValidUTF8(std::string_view text) {
     std::size_t index = 0;
     while (index < text.size()) {
+        // Runs of ASCII, by far the most text, a word at a time.
+        if (text.size() - index >= sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + index, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                index += sizeof word;
+                continue;
+            }
+        }
         auto lead = static_cast<unsigned char>(text[index]);
         if (lead < 0x80) {
             ++index;

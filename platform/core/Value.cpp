@@ -9,48 +9,25 @@
 
 namespace platform {
 
-Value::Value() = default;
-Value::Value(std::nullptr_t) {}
-Value::Value(bool boolean) : storage_(boolean) {}
-Value::Value(std::int64_t integer, IntegerTag) : storage_(integer) {}
-Value::Value(double number, DoubleTag) : storage_(number) {}
 Value::Value(const char* text) : storage_(std::string(text ? text : "")) {}
-Value::Value(std::string_view text) : storage_(std::string(text)) {}
-Value::Value(std::string text) : storage_(std::move(text)) {}
-Value::Value(platform::Bytes bytes) : storage_(std::move(bytes)) {}
-Value::Value(platform::Date date) : storage_(date) {}
-Value::Value(platform::Array array) : storage_(detail::Boxed<platform::Array>(std::move(array))) {}
-Value::Value(platform::Dictionary dictionary) : storage_(detail::Boxed<platform::Dictionary>(std::move(dictionary))) {}
-
 Value::Value(const Value&) = default;
 Value::Value(Value&&) noexcept = default;
 Value& Value::operator=(const Value&) = default;
 Value& Value::operator=(Value&&) noexcept = default;
-Value::~Value() = default;
+Value::Value(platform::Bytes bytes) : storage_(std::move(bytes)) {}
+Value::Value(platform::Date date) : storage_(date) {}
+Value::Value(platform::Array array) : storage_(std::in_place_type<platform::Array>, std::move(array)) {}
+Value::Value(platform::Dictionary dictionary) :
+    storage_(std::in_place_type<platform::Dictionary>, std::move(dictionary)) {}
 
 const std::string* Value::text() const { return std::get_if<std::string>(&storage_); }
 std::string* Value::text() { return std::get_if<std::string>(&storage_); }
 const platform::Bytes* Value::bytes() const { return std::get_if<platform::Bytes>(&storage_); }
 
-const platform::Array* Value::array() const {
-    auto* boxed = std::get_if<detail::Boxed<platform::Array>>(&storage_);
-    return boxed ? &boxed->get() : nullptr;
-}
-
-platform::Array* Value::array() {
-    auto* boxed = std::get_if<detail::Boxed<platform::Array>>(&storage_);
-    return boxed ? &boxed->get() : nullptr;
-}
-
-const platform::Dictionary* Value::dictionary() const {
-    auto* boxed = std::get_if<detail::Boxed<platform::Dictionary>>(&storage_);
-    return boxed ? &boxed->get() : nullptr;
-}
-
-platform::Dictionary* Value::dictionary() {
-    auto* boxed = std::get_if<detail::Boxed<platform::Dictionary>>(&storage_);
-    return boxed ? &boxed->get() : nullptr;
-}
+const platform::Array* Value::array() const { return std::get_if<platform::Array>(&storage_); }
+platform::Array* Value::array() { return std::get_if<platform::Array>(&storage_); }
+const platform::Dictionary* Value::dictionary() const { return std::get_if<platform::Dictionary>(&storage_); }
+platform::Dictionary* Value::dictionary() { return std::get_if<platform::Dictionary>(&storage_); }
 
 std::optional<platform::Date> Value::date() const {
     if (auto* date = std::get_if<platform::Date>(&storage_))
@@ -233,29 +210,10 @@ std::string Value::description() const {
 bool operator==(const Value& a, const Value& b) {
     if (a.kind() != b.kind())
         return false;
-    switch (a.kind()) {
-    case Value::Kind::Array:
-        return *a.array() == *b.array();
-    case Value::Kind::Dictionary:
-        return *a.dictionary() == *b.dictionary();
-    case Value::Kind::Null:
-        return true;
-    default:
-        break;
-    }
-    // Scalars: compare the alternatives directly (Boxed has no equality).
+    // The same alternative on both sides: arrays compare element by element,
+    // dictionaries key by key, null equals null.
     return std::visit(
-        [&](const auto& left) {
-            using T = std::decay_t<decltype(left)>;
-            if constexpr (
-                std::is_same_v<T,
-                    detail::Boxed<
-                        Array>> || std::is_same_v<T, detail::Boxed<Dictionary>> || std::is_same_v<T, std::monostate>)
-                return true;
-            else
-                return left == std::get<T>(b.storage_);
-        },
-        a.storage_);
+        [&](const auto& left) { return left == std::get<std::decay_t<decltype(left)>>(b.storage_); }, a.storage_);
 }
 
 // ---- Dictionary ----
@@ -269,10 +227,47 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
         set(key, value);
 }
 
+Dictionary::Dictionary(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    if (!hasRepeatedKeys())
+        return;
+    auto given = std::move(entries_);
+    clear();
+    for (auto& [key, value] : given)
+        set(std::move(key), std::move(value));
+}
+
+// Also builds the index of a large dictionary, which is right when the answer is no.
+bool Dictionary::hasRepeatedKeys() {
+    if (entries_.size() < IndexThreshold) {
+        for (std::size_t i = 1; i < entries_.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (entries_[j].first == entries_[i].first)
+                    return true;
+        return false;
+    }
+    index_ = std::make_unique<Index>();
+    index_->reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!index_->try_emplace(entries_[i].first, i).second)
+            return true;
+    return false;
+}
+
+Dictionary::Dictionary(const Dictionary& other) :
+    entries_(other.entries_), index_(other.index_ ? std::make_unique<Index>(*other.index_) : nullptr) {}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+    if (this != &other) {
+        Dictionary copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 std::optional<std::size_t> Dictionary::indexOf(std::string_view key) const {
-    if (!index_.empty()) {
-        auto found = index_.find(key);
-        if (found == index_.end())
+    if (index_) {
+        auto found = index_->find(key);
+        if (found == index_->end())
             return std::nullopt;
         return found->second;
     }
@@ -283,11 +278,13 @@ std::optional<std::size_t> Dictionary::indexOf(std::string_view key) const {
 }
 
 void Dictionary::rebuildIndex() {
-    index_.clear();
+    index_.reset();
     if (entries_.size() < IndexThreshold)
         return;
+    index_ = std::make_unique<Index>();
+    index_->reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        index_.emplace(entries_[i].first, i);
+        index_->emplace(entries_[i].first, i);
 }
 
 const Value* Dictionary::find(std::string_view key) const {
@@ -312,8 +309,8 @@ void Dictionary::set(std::string key, Value value) {
         return;
     }
     entries_.emplace_back(std::move(key), std::move(value));
-    if (!index_.empty())
-        index_.emplace(entries_.back().first, entries_.size() - 1);
+    if (index_)
+        index_->emplace(entries_.back().first, entries_.size() - 1);
     else if (entries_.size() >= IndexThreshold)
         rebuildIndex();
 }

@@ -3,7 +3,9 @@
 // and bridge arguments all decode to: null, boolean, 64-bit integer, double,
 // UTF-8 text, bytes, date, array, or a dictionary that keeps insertion order.
 //
-// Values have value semantics: copying a value copies its containers. Equality
+// Values have value semantics: copying a value copies its containers. A value
+// holds its array or dictionary in place, so what text(), array() and
+// dictionary() point to lives as long as the value stays where it is. Equality
 // is strict about kinds (true is not 1, 1 is not 1.0) and ignores the order of
 // dictionary entries. Not thread-safe; a value belongs to one thread at a time.
 
@@ -36,54 +38,97 @@ struct Date {
     auto operator<=>(const Date&) const = default;
 };
 
-namespace detail {
-// Owns one heap object and copies it deeply, so recursive containers keep value semantics.
-template <typename T>
-class Boxed {
+// A dictionary with text keys that remembers the order in which keys were first
+// set. Setting an existing key replaces its value in place. Declared before
+// Value so that a value holds its dictionary in place; the members that need
+// a complete Value are defined after it.
+class Dictionary {
 public:
-    explicit Boxed(T value) : object_(std::make_unique<T>(std::move(value))) {}
-    Boxed(const Boxed& other) : object_(std::make_unique<T>(*other.object_)) {}
-    Boxed(Boxed&&) noexcept = default;
-    Boxed& operator=(const Boxed& other) {
-        if (this != &other)
-            object_ = std::make_unique<T>(*other.object_);
-        return *this;
-    }
-    Boxed& operator=(Boxed&&) noexcept = default;
+    using Entry = std::pair<std::string, Value>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+    using iterator = std::vector<Entry>::iterator;
 
-    T& get() { return *object_; }
-    const T& get() const { return *object_; }
+    Dictionary() = default;
+    Dictionary(std::initializer_list<Entry> entries);
+    // The entries in their order; a key given again keeps its first position
+    // and takes the later value, as setting them one by one would.
+    explicit Dictionary(std::vector<Entry> entries);
+    Dictionary(const Dictionary& other);
+    Dictionary(Dictionary&&) noexcept = default;
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary& operator=(Dictionary&&) noexcept = default;
+    ~Dictionary() = default;
+
+    std::size_t size() const;
+    bool empty() const;
+    bool contains(std::string_view key) const { return indexOf(key).has_value(); }
+
+    const Value* find(std::string_view key) const;
+    Value* find(std::string_view key);
+    // The value for key, or null when absent.
+    const Value& get(std::string_view key) const;
+    void set(std::string key, Value value);
+    // The value for key, inserting null at the end when absent.
+    Value& operator[](std::string_view key);
+    bool remove(std::string_view key);
+    void clear();
+    // Room for count entries in all, so that setting that many allocates once.
+    void reserve(std::size_t count);
+
+    std::vector<std::string> keys() const;
+
+    const_iterator begin() const;
+    const_iterator end() const;
+    iterator begin();
+    iterator end();
+
+    // Same keys with equal values, in any order.
+    friend bool operator==(const Dictionary&, const Dictionary&);
 
 private:
-    std::unique_ptr<T> object_;
+    std::optional<std::size_t> indexOf(std::string_view key) const;
+    void rebuildIndex();
+    bool hasRepeatedKeys();
+
+    std::vector<Entry> entries_;
+    // Key positions, made only once the dictionary is large enough for a linear
+    // search to hurt (a JSON object with thousands of members); small
+    // dictionaries, by far the most, carry just the null pointer.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
+    };
+    using Index = std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>>;
+    std::unique_ptr<Index> index_;
 };
-} // namespace detail
 
 class Value {
 public:
     enum class Kind { Null, Boolean, Integer, Double, Text, Bytes, Date, Array, Dictionary };
 
-    Value();
-    Value(std::nullptr_t);
-    Value(bool);
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool boolean) : storage_(boolean) {}
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
     Value(T integer) : Value(static_cast<std::int64_t>(integer), IntegerTag {}) {}
     template <std::floating_point T>
     Value(T number) : Value(static_cast<double>(number), DoubleTag {}) {}
     Value(const char* text);
-    Value(std::string_view text);
-    Value(std::string text);
+    Value(std::string_view text) : storage_(std::in_place_type<std::string>, text) {}
+    Value(std::string text) : storage_(std::move(text)) {}
     Value(platform::Bytes bytes);
     Value(platform::Date date);
     Value(platform::Array array);
     Value(platform::Dictionary dictionary);
 
+    // Copying and moving are out of line: GCC 12 misreads the inlined variant
+    // moves as reads of uninitialised members (-Wmaybe-uninitialized).
     Value(const Value&);
     Value(Value&&) noexcept;
     Value& operator=(const Value&);
     Value& operator=(Value&&) noexcept;
-    ~Value();
+    ~Value() = default;
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
@@ -133,62 +178,27 @@ public:
 private:
     struct IntegerTag {};
     struct DoubleTag {};
-    Value(std::int64_t, IntegerTag);
-    Value(double, DoubleTag);
+    Value(std::int64_t integer, IntegerTag) : storage_(integer) {}
+    Value(double number, DoubleTag) : storage_(number) {}
 
     // Alternatives in the order of Kind.
+    // Containers are held in place, not boxed: a value with an array or a
+    // dictionary is one allocation (the elements) and moves without any.
     using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, platform::Bytes,
-        platform::Date, detail::Boxed<platform::Array>, detail::Boxed<platform::Dictionary>>;
+        platform::Date, platform::Array, platform::Dictionary>;
     Storage storage_;
 };
 
-// A dictionary with text keys that remembers the order in which keys were first
-// set. Setting an existing key replaces its value in place.
-class Dictionary {
-public:
-    using Entry = std::pair<std::string, Value>;
-    using const_iterator = std::vector<Entry>::const_iterator;
-    using iterator = std::vector<Entry>::iterator;
-
-    Dictionary() = default;
-    Dictionary(std::initializer_list<Entry> entries);
-
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    bool contains(std::string_view key) const { return indexOf(key).has_value(); }
-
-    const Value* find(std::string_view key) const;
-    Value* find(std::string_view key);
-    // The value for key, or null when absent.
-    const Value& get(std::string_view key) const;
-    void set(std::string key, Value value);
-    // The value for key, inserting null at the end when absent.
-    Value& operator[](std::string_view key);
-    bool remove(std::string_view key);
-    void clear() { entries_.clear(); }
-
-    std::vector<std::string> keys() const;
-
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-
-    // Same keys with equal values, in any order.
-    friend bool operator==(const Dictionary&, const Dictionary&);
-
-private:
-    std::optional<std::size_t> indexOf(std::string_view key) const;
-    void rebuildIndex();
-
-    std::vector<Entry> entries_;
-    // Key positions, kept only once the dictionary is large enough for a linear
-    // search to hurt (a JSON object with thousands of members).
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
-    };
-    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
-};
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline void Dictionary::clear() {
+    entries_.clear();
+    index_.reset();
+}
+inline void Dictionary::reserve(std::size_t count) { entries_.reserve(count); }
+inline Dictionary::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline Dictionary::const_iterator Dictionary::end() const { return entries_.end(); }
+inline Dictionary::iterator Dictionary::begin() { return entries_.begin(); }
+inline Dictionary::iterator Dictionary::end() { return entries_.end(); }
 
 } // namespace platform

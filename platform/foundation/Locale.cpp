@@ -1,5 +1,7 @@
 #include "platform/foundation/Locale.h"
 
+#include "platform/core/ASCIICase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -13,13 +15,6 @@ namespace {
 bool allOf(std::string_view text, int (*test)(int)) {
     return !text.empty()
         && std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
-}
-
-std::string converted(std::string_view text, int (*convert)(int)) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(convert(static_cast<unsigned char>(c)));
-    return result;
 }
 
 struct ProcessLocale {
@@ -48,7 +43,7 @@ Locale::Locale(std::string identifier) : identifier_(std::move(identifier)) {
     // language [_Script] [_REGION] [_VARIANT...]
     std::size_t next = 0;
     if (parts[0].size() >= 2 && parts[0].size() <= 3 && allOf(parts[0], std::isalpha)) {
-        languageCode_ = converted(parts[0], std::tolower);
+        languageCode_ = asciiLowercased(parts[0]);
         next = 1;
     } else if (!parts[0].empty()) {
         return;
@@ -60,7 +55,7 @@ Locale::Locale(std::string identifier) : identifier_(std::move(identifier)) {
     if (next < parts.size()) {
         std::string_view region = parts[next];
         if ((region.size() == 2 && allOf(region, std::isalpha)) || (region.size() == 3 && allOf(region, std::isdigit)))
-            countryCode_ = converted(region, std::toupper);
+            countryCode_ = asciiUppercased(region);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/URL.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/foundation/PercentEscapes.h"
 
 #include <uriparser/Uri.h>
@@ -89,13 +90,6 @@ std::string escapedForPath(std::string_view path) {
         }
     }
     return escaped;
-}
-
-bool equalsIgnoringASCIICase(std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right, [](char a, char b) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
 }
 
 } // namespace
@@ -259,7 +253,7 @@ std::string URL::pathExtension() const {
     return name.substr(dot + 1);
 }
 
-bool URL::isFileURL() const { return equalsIgnoringASCIICase(parts_->view(parts_->scheme), "file"); }
+bool URL::isFileURL() const { return equalIgnoringASCIICase(parts_->view(parts_->scheme), "file"); }
 
 std::optional<URL> URL::URLByAppendingPathComponent(std::string_view component) const {
     const Range& pathRange = parts_->path;

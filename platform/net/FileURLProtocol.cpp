@@ -1,7 +1,7 @@
 #include "platform/net/FileURLProtocol.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/net/HTTPText.h"
 #include "platform/net/URLError.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #include "platform/net/HTTPCookieStorage.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/net/CurlSession.h"
-#include "platform/net/HTTPText.h"
 #include "platform/net/URLRequest.h"
 
 #include <curl/curl.h>

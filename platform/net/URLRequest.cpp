@@ -1,6 +1,6 @@
 #include "platform/net/URLRequest.h"
 
-#include "platform/net/HTTPText.h"
+#include "platform/core/ASCIICase.h"
 
 #include <algorithm>
 

@@ -3,10 +3,11 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSONReader.h"
+#include "platform/foundation/JSONWriter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "json/JSONCoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,7 +237,9 @@ ErrorOr<void> readObject(
                               : wrongKind(prefix, "an object");
     for (const auto& [key, member] : *object) {
         std::string path = prefix.empty() ? key : prefix + "." + key;
-        auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == key; });
+        // Captured by name: clang 14 cannot capture a structured binding.
+        auto field
+            = std::find_if(fields.begin(), fields.end(), [&name = key](const Field& f) { return f.name == name; });
         if (field == fields.end())
             return profileError(DeviceProfile::UnknownField, format("unknown field \"%@\"", path));
         auto read = field->read(member, profile, path);
@@ -271,7 +274,7 @@ DeviceProfile DeviceProfile::tablet() {
 }
 
 ErrorOr<DeviceProfile> DeviceProfile::fromJSON(std::string_view text) {
-    auto value = json::objectFromJSONString(text);
+    auto value = readJSON(text).value;
     if (!value)
         return profileError(NotAnObject, "not a JSON object");
     DeviceProfile profile;
@@ -293,7 +296,7 @@ std::string DeviceProfile::JSONText() const {
     Dictionary written;
     for (const Field& field : profileFields())
         written.set(std::string(field.name), field.write(*this));
-    return json::JSONString(Value(std::move(written)));
+    return writeJSON(Value(std::move(written)));
 }
 
 void DeviceProfile::apply() const {

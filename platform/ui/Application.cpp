@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace platform {
@@ -20,12 +20,6 @@ namespace platform {
 namespace {
 
 void post(std::string_view name) { NotificationCenter::defaultCenter().post(std::string(name)); }
-
-std::string lowercased(std::string text) {
-    for (char& character : text)
-        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-    return text;
-}
 
 const Value& infoValue(std::string_view key) {
     static const Value none;
@@ -174,10 +168,10 @@ bool Application::deliverOpenURL(const std::optional<URL>& url) {
 }
 
 bool Application::canOpenURL(const URL& url) const {
-    std::string scheme = lowercased(url.scheme());
+    std::string scheme = url.scheme();
     return !scheme.empty()
         && std::any_of(otherAppURLSchemes_.begin(), otherAppURLSchemes_.end(),
-            [&](const std::string& known) { return lowercased(known) == scheme; });
+            [&](const std::string& known) { return equalIgnoringASCIICase(known, scheme); });
 }
 
 bool Application::openURL(const URL& url) {

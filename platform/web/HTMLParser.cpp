@@ -1,9 +1,10 @@
 #include "platform/web/HTMLParser.h"
 
+#include "platform/core/ASCIICase.h"
+
 #include <gumbo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <csetjmp>
 #include <cstdlib>
 #include <ctime>
@@ -95,18 +96,12 @@ private:
     unsigned allocations_ = 0;
 };
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    std::ranges::transform(result, result.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
 std::string tagName(const GumboElement& element) {
     if (element.tag != GUMBO_TAG_UNKNOWN)
         return gumbo_normalized_tagname(element.tag);
     GumboStringPiece piece = element.original_tag;
     gumbo_tag_from_original_text(&piece);
-    return lowercased(std::string_view(piece.data ? piece.data : "", piece.data ? piece.length : 0));
+    return asciiLowercased(std::string_view(piece.data ? piece.data : "", piece.data ? piece.length : 0));
 }
 
 // Flattens the tree below root (root itself excluded) into nodes, without recursion.
@@ -115,8 +110,8 @@ std::vector<HTMLNode> flatten(const GumboNode* root) {
     // Each entry: a node still to visit and the index of its parent in nodes.
     std::vector<std::pair<const GumboNode*, int>> pending;
     auto pushChildren = [&](const GumboNode* node, int index) {
-        const GumboVector* children = node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children
-                                                                        : &node->v.element.children;
+        const GumboVector* children
+            = node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children : &node->v.element.children;
         for (unsigned i = children->length; i > 0; --i)
             pending.emplace_back(static_cast<const GumboNode*>(children->data[i - 1]), index);
     };
@@ -198,7 +193,7 @@ ErrorOr<std::vector<HTMLNode>> HTMLParser::parseDocument(std::string_view markup
 
 ErrorOr<std::vector<HTMLNode>> HTMLParser::parseFragment(
     std::string_view markup, std::string_view contextElement, const Budget& budget) {
-    std::string name = lowercased(contextElement);
+    std::string name = asciiLowercased(contextElement);
     GumboTag context = gumbo_tag_enum(name.c_str());
     if (context == GUMBO_TAG_UNKNOWN || context == GUMBO_TAG_LAST)
         context = GUMBO_TAG_DIV;

@@ -1,5 +1,6 @@
 #include "platform/web/HeadlessWebView.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
@@ -10,7 +11,6 @@
 #include "platform/web/WebPage.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform {
 
@@ -21,12 +21,7 @@ const URL& aboutBlank() {
     return url;
 }
 
-bool hasScheme(const URL& url, std::string_view scheme) {
-    std::string actual = url.scheme();
-    return std::ranges::equal(actual, scheme, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
+bool hasScheme(const URL& url, std::string_view scheme) { return equalIgnoringASCIICase(url.scheme(), scheme); }
 
 std::string_view withoutFragment(const std::string& text) { return std::string_view(text).substr(0, text.find('#')); }
 

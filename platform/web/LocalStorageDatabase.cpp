@@ -1,12 +1,12 @@
 #include "platform/web/LocalStorageDatabase.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/NumericCompare.h"
 #include "platform/foundation/FileManager.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace platform {
@@ -93,7 +93,8 @@ int bindKey(sqlite3_stmt* statement, int index, std::u16string_view key) {
 
 } // namespace
 
-std::string LocalStorageDatabase::directoryForSystemVersion(std::string_view systemVersion, std::string_view libraryPath) {
+std::string LocalStorageDatabase::directoryForSystemVersion(
+    std::string_view systemVersion, std::string_view libraryPath) {
     std::string directory(libraryPath);
     if (!directory.empty() && directory.back() == '/')
         directory.pop_back();
@@ -103,16 +104,14 @@ std::string LocalStorageDatabase::directoryForSystemVersion(std::string_view sys
 }
 
 std::optional<std::string> LocalStorageDatabase::originIdentifier(const URL& documentURL) {
-    std::string scheme = documentURL.scheme();
-    std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string scheme = asciiLowercased(documentURL.scheme());
     if (scheme == "file")
         return std::string("file__0");
     if (scheme != "http" && scheme != "https")
         return std::nullopt;
-    std::string host = documentURL.host();
+    std::string host = asciiLowercased(documentURL.host());
     if (host.empty())
         return std::nullopt;
-    std::ranges::transform(host, host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // An IPv6 literal's colons would read as field separators.
     std::ranges::replace(host, ':', '_');
     int defaultPort = scheme == "https" ? 443 : 80;
@@ -159,7 +158,8 @@ ErrorOr<void> LocalStorageDatabase::write(const Changes& changes) const {
         return connection.releaseError();
     sqlite3* db = connection.value().get();
     if (auto created = execute(db,
-            "CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT "
+            "CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON "
+            "CONFLICT "
             "FAIL)",
             path_);
         created.isError())

@@ -1,20 +1,15 @@
 #include "platform/web/LocationBinding.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/web/JSBindingSupport.h"
 #include "platform/web/JSString.h"
 #include "platform/web/WebPage.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform {
 
 namespace {
-
-std::string lowercased(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // The path as written in the URL (escaped), which is what pathname shows.
 std::string escapedPath(const URL& url) {
@@ -34,7 +29,7 @@ using Part = std::string (*)(const URL&);
 // In the order of the class's static values below.
 const std::pair<const char*, Part> parts[] = {
     {"href", [](const URL& url) { return url.absoluteString(); }},
-    {"protocol", [](const URL& url) { return lowercased(url.scheme()) + ":"; }},
+    {"protocol", [](const URL& url) { return asciiLowercased(url.scheme()) + ":"; }},
     {"host", hostWithPort},
     {"hostname", [](const URL& url) { return url.host(); }},
     {"port", [](const URL& url) { return url.port() ? std::to_string(*url.port()) : std::string(); }},
@@ -43,7 +38,7 @@ const std::pair<const char*, Part> parts[] = {
     {"hash", [](const URL& url) { return url.fragment().empty() ? std::string() : "#" + url.fragment(); }},
     {"origin",
         [](const URL& url) {
-            std::string scheme = lowercased(url.scheme());
+            std::string scheme = asciiLowercased(url.scheme());
             if (scheme != "http" && scheme != "https" && scheme != "file")
                 return std::string("null");
             return scheme + "://" + hostWithPort(url);
@@ -76,7 +71,8 @@ bool setPart(JSContextRef context, JSValueRef value, char marker, JSValueRef* ex
     base = base.substr(0, base.find_first_of(marker == '#' ? "#" : "?#"));
     if (marker == '?') {
         std::string fragment = page->url().fragment();
-        LocationBinding::navigate(*page, base + "?" + text + (fragment.empty() ? "" : "#" + fragment), false, exception);
+        LocationBinding::navigate(
+            *page, base + "?" + text + (fragment.empty() ? "" : "#" + fragment), false, exception);
         return true;
     }
     LocationBinding::navigate(*page, base + "#" + text, false, exception);
@@ -94,16 +90,16 @@ bool setSearch(JSContextRef context, JSObjectRef, JSStringRef, JSValueRef value,
 JSValueRef assign(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count, const JSValueRef arguments[],
     JSValueRef* exception) {
     if (WebPage* page = pageOf(context))
-        LocationBinding::navigate(*page, js::stringArgument(context, count, arguments, 0).value_or("undefined"), false,
-            exception);
+        LocationBinding::navigate(
+            *page, js::stringArgument(context, count, arguments, 0).value_or("undefined"), false, exception);
     return JSValueMakeUndefined(context);
 }
 
 JSValueRef replace(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count, const JSValueRef arguments[],
     JSValueRef* exception) {
     if (WebPage* page = pageOf(context))
-        LocationBinding::navigate(*page, js::stringArgument(context, count, arguments, 0).value_or("undefined"), true,
-            exception);
+        LocationBinding::navigate(
+            *page, js::stringArgument(context, count, arguments, 0).value_or("undefined"), true, exception);
     return JSValueMakeUndefined(context);
 }
 
@@ -156,7 +152,7 @@ JSObjectRef LocationBinding::create(WebPage& page) { return JSObjectMake(page.co
 void LocationBinding::navigate(WebPage& page, std::string_view text, bool replacesEntry, JSValueRef* exception) {
     std::string trimmed(text);
     trimmed.erase(0, std::min(trimmed.find_first_not_of(" \t\n\f\r"), trimmed.size()));
-    if (lowercased(trimmed.substr(0, 11)) == "javascript:") {
+    if (startsWithIgnoringASCIICase(trimmed, "javascript:")) {
         JSContextRef context = page.context();
         page.callInternal("runJavaScriptURL", {makeString(context, std::string_view(trimmed).substr(11))});
         return;

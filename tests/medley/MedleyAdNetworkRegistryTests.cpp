@@ -1,6 +1,8 @@
 #include "medley/adapters/MedleyBuiltInAdapters.h"
 #include "medley/internal/MedleyAdNetworkAdapter.h"
 #include "medley/internal/MedleyAdNetworkRegistry.h"
+#include "tests/support/VirtualMainLoop.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,9 @@ TEST(MedleyAdNetworkRegistry, built_in_adapters_cover_their_types_and_iad_needs_
     }
 }
 
-TEST(MedleyAdNetworkRegistry, unconnected_built_in_adapters_fail_each_request_without_an_error) {
+TEST(MedleyAdNetworkRegistry, unconnected_built_in_adapters_fail_each_request_later_without_an_error) {
+    tw::test::Watchdog watchdog;
+    tw::test::VirtualMainLoop main;
     MedleyAdNetworkRegistry adapters;
     platform::ClassRegistry classes;
     classes.registerClass<PlatformBannerView>("ADBannerView");
@@ -82,12 +86,21 @@ TEST(MedleyAdNetworkRegistry, unconnected_built_in_adapters_fail_each_request_wi
     auto view = std::make_shared<RecordingView>();
 
     for (std::int32_t type : {1, 9, 12, 16, 17, 19}) {
+        SCOPED_TRACE(type);
         auto adapter = adapters.adapterClassFor(type)->theClass().allocate();
         adapter->initWithMedleyDelegate_view_config_networkConfig({}, view, nullptr, nullptr);
         adapter->getAd();
-        ASSERT_FALSE(view->failures.empty());
+        EXPECT_TRUE(view->failures.empty()) << "the result arrives later, never inside getAd";
+        main.loop->runFor(platform::Duration::zero());
+        ASSERT_EQ(view->failures.size(), 1u);
         EXPECT_EQ(view->failures.back().first, adapter.get());
         EXPECT_FALSE(view->failures.back().second);
+        view->failures.clear();
+
+        // An adapter released before its turn comes reports nothing.
+        adapter->getAd();
+        adapter.reset();
+        main.loop->runFor(platform::Duration::zero());
+        EXPECT_TRUE(view->failures.empty());
     }
-    EXPECT_EQ(view->failures.size(), 6u);
 }

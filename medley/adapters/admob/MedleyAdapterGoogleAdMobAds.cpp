@@ -2,6 +2,6 @@
 
 MedleyAdapterGoogleAdMobAds::~MedleyAdapterGoogleAdMobAds() { stopBeingDelegate(); }
 
-void MedleyAdapterGoogleAdMobAds::getAd() { notifyViewOfFailure(std::nullopt); }
+void MedleyAdapterGoogleAdMobAds::getAd() { notifyViewOfFailureLater(std::nullopt); }
 
 void MedleyAdapterGoogleAdMobAds::stopBeingDelegate() {}

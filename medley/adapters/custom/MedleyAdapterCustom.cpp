@@ -2,6 +2,6 @@
 
 MedleyAdapterCustom::~MedleyAdapterCustom() { stopBeingDelegate(); }
 
-void MedleyAdapterCustom::getAd() { notifyViewOfFailure(std::nullopt); }
+void MedleyAdapterCustom::getAd() { notifyViewOfFailureLater(std::nullopt); }
 
 void MedleyAdapterCustom::stopBeingDelegate() {}

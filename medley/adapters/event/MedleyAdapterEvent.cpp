@@ -2,6 +2,6 @@
 
 MedleyAdapterEvent::~MedleyAdapterEvent() { stopBeingDelegate(); }
 
-void MedleyAdapterEvent::getAd() { notifyViewOfFailure(std::nullopt); }
+void MedleyAdapterEvent::getAd() { notifyViewOfFailureLater(std::nullopt); }
 
 void MedleyAdapterEvent::stopBeingDelegate() {}

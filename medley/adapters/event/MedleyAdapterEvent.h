@@ -1,8 +1,8 @@
 #pragma once
 // MedleyAdapterEvent — the adapter for network type 17: an application
 // operation named by the configuration. Main thread only. Until its network is
-// connected, every request fails at once without an error value, so the
-// rotation view rolls over to the next network.
+// connected, every request fails without an error value on the next turn of
+// the run loop, so the rotation view rolls over to the next network.
 
 #include "medley/internal/MedleyAdNetworkAdapter.h"
 

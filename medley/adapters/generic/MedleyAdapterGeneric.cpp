@@ -2,6 +2,6 @@
 
 MedleyAdapterGeneric::~MedleyAdapterGeneric() { stopBeingDelegate(); }
 
-void MedleyAdapterGeneric::getAd() { notifyViewOfFailure(std::nullopt); }
+void MedleyAdapterGeneric::getAd() { notifyViewOfFailureLater(std::nullopt); }
 
 void MedleyAdapterGeneric::stopBeingDelegate() {}

@@ -2,6 +2,6 @@
 
 MedleyAdapterIAd::~MedleyAdapterIAd() { stopBeingDelegate(); }
 
-void MedleyAdapterIAd::getAd() { notifyViewOfFailure(std::nullopt); }
+void MedleyAdapterIAd::getAd() { notifyViewOfFailureLater(std::nullopt); }
 
 void MedleyAdapterIAd::stopBeingDelegate() {}

@@ -1,8 +1,9 @@
 #pragma once
 // MedleyAdapterIAd — the adapter for network type 19: the platform's banner
 // service, registered only on a device that has ADBannerView. Main thread only.
-// Until its network is connected, every request fails at once without an error
-// value, so the rotation view rolls over to the next network.
+// Until its network is connected, every request fails without an error value on
+// the next turn of the run loop, so the rotation view rolls over to the next
+// network.
 
 #include "medley/internal/MedleyAdNetworkAdapter.h"
 

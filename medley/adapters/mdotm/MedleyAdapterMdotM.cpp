@@ -2,6 +2,6 @@
 
 MedleyAdapterMdotM::~MedleyAdapterMdotM() { stopBeingDelegate(); }
 
-void MedleyAdapterMdotM::getAd() { notifyViewOfFailure(std::nullopt); }
+void MedleyAdapterMdotM::getAd() { notifyViewOfFailureLater(std::nullopt); }
 
 void MedleyAdapterMdotM::stopBeingDelegate() {}

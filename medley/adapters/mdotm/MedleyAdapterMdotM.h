@@ -1,7 +1,8 @@
 #pragma once
 // MedleyAdapterMdotM — the adapter for network type 12: the MdotM ad feed. Main
-// thread only. Until its network is connected, every request fails at once
-// without an error value, so the rotation view rolls over to the next network.
+// thread only. Until its network is connected, every request fails without an
+// error value on the next turn of the run loop, so the rotation view rolls over
+// to the next network.
 
 #include "medley/internal/MedleyAdNetworkAdapter.h"
 

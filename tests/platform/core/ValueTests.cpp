@@ -104,6 +104,41 @@ TEST(Dictionary, large_dictionaries_find_every_key_after_removals) {
     EXPECT_EQ(dictionary.keys().back(), "late");
 }
 
+TEST(Dictionary, a_cleared_large_dictionary_forgets_its_keys) {
+    Dictionary dictionary;
+    for (int i = 0; i < 100; ++i)
+        dictionary.set("key" + std::to_string(i), i);
+    dictionary.clear();
+    EXPECT_FALSE(dictionary.contains("key50"));
+    EXPECT_EQ(dictionary.find("key99"), nullptr);
+    dictionary.set("key99", "again");
+    EXPECT_EQ(dictionary.keys(), std::vector<std::string> {"key99"});
+}
+
+TEST(Dictionary, built_from_entries_keeps_first_positions_and_last_values) {
+    // count distinct keys, then the first three again with new values.
+    for (std::size_t count : {3u, 40u}) {
+        SCOPED_TRACE(count);
+        std::vector<Dictionary::Entry> entries, unique;
+        for (std::size_t i = 0; i < count; ++i)
+            entries.emplace_back("key" + std::to_string(i), int(i));
+        unique = entries;
+        for (std::size_t i = 0; i < 3; ++i) {
+            entries.emplace_back("key" + std::to_string(i), "later");
+            unique[i].second = "later";
+        }
+        Dictionary built(std::move(entries));
+        ASSERT_EQ(built.size(), count);
+        std::size_t position = 0;
+        for (const auto& [key, value] : built) {
+            EXPECT_EQ(key, unique[position].first);
+            EXPECT_EQ(value, unique[position].second);
+            ++position;
+        }
+        EXPECT_EQ(built.get("key1"), Value("later"));
+    }
+}
+
 TEST(Dictionary, equality_ignores_order) {
     EXPECT_EQ((Dictionary {{"a", 1}, {"b", 2}}), (Dictionary {{"b", 2}, {"a", 1}}));
     EXPECT_NE((Dictionary {{"a", 1}}), (Dictionary {{"a", true}}));

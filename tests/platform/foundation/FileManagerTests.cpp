@@ -2,6 +2,7 @@
 
 #include "tests/support/ErrorOrAssertions.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/UnprivilegedRun.h"
 #include "tests/support/ValuePrinter.h"
 
 #include <cerrno>
@@ -162,17 +163,22 @@ TEST(FileManager, failures_carry_the_code_and_posix_error_of_their_cause) {
 }
 
 TEST(FileManager, missing_permission_is_code_513) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores file permissions";
     tw::test::TemporaryDirectory temporary;
     std::string locked = temporary / "locked";
     ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
     std::string file = temporary.write("locked/file", "old");
-    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
 
-    EXPECT_TRUE(failedWith(files().writeFileAtomically(file, bytes("new")), 513));
-    EXPECT_TRUE(failedWith(files().removeItemAtPath(file), 513));
-    EXPECT_TRUE(failedWith(files().createDirectoryAtPath(locked + "/sub", false), 513));
+    // The error code of each operation, or 0 when it succeeded.
+    auto attempts = [&] {
+        auto code = [](const auto& result) { return result.isError() ? result.error().code() : 0; };
+        return std::vector<std::int64_t> {code(files().writeFileAtomically(file, bytes("new"))),
+            code(files().removeItemAtPath(file)), code(files().createDirectoryAtPath(locked + "/sub", false))};
+    };
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    auto codes = tw::test::runAsUnprivilegedUser(temporary.path(), attempts);
+
+    ASSERT_TRUE(succeeded(codes));
+    EXPECT_EQ(codes.value(), (std::vector<std::int64_t> {513, 513, 513}));
     EXPECT_EQ(temporary.read("locked/file"), "old");
     EXPECT_EQ(entries(locked), std::vector<std::string> {"file"});
 }

@@ -1,10 +1,11 @@
 #pragma once
-// json::readJSON — reads one JSON document (RFC 8259) into a platform::Value,
-// or tells why the text is not JSON and where. The reader behind both codecs.
+// platform::readJSON — reads one JSON document (RFC 8259) into a Value, or
+// tells why the text is not JSON and where. The reader behind every JSON codec
+// of the system (json/ gives it the names callers use) and the device profile.
 //
 // Any thread; no shared state. Never recurses on the input's nesting, and
-// refuses documents nested deeper than MaximumNestingDepth, so no input can
-// exhaust the stack here or later when the value is copied or destroyed.
+// refuses documents nested deeper than JSONMaximumNestingDepth, so no input
+// can exhaust the stack here or later when the value is copied or destroyed.
 // Numbers: integers that fit 64 bits stay integers; every other number
 // (fractions, exponents, -0, larger integers) is a double. Texts are UTF-8
 // with every escape decoded; invalid UTF-8 and lone surrogates are refused.
@@ -18,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-namespace json {
+namespace platform {
 
-inline constexpr std::size_t MaximumNestingDepth = 512;
+inline constexpr std::size_t JSONMaximumNestingDepth = 512;
 
 struct JSONReadFailure {
     enum class Reason { Syntax, NestingTooDeep };
@@ -30,10 +31,10 @@ struct JSONReadFailure {
 };
 
 struct JSONReadResult {
-    std::optional<platform::Value> value; // none when the text is not JSON
+    std::optional<Value> value; // none when the text is not JSON
     JSONReadFailure failure; // meaningful only without a value
 };
 
 JSONReadResult readJSON(std::string_view text);
 
-} // namespace json
+} // namespace platform

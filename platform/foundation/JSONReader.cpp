@@ -1,17 +1,19 @@
-#include "json/JSONReader.h"
+#include "platform/foundation/JSONReader.h"
+
+#include "platform/core/UTF8.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
-namespace json {
-
-using platform::Value;
+namespace platform {
 
 namespace {
 
@@ -53,7 +55,9 @@ long leadingDigitExponent(std::string_view number) {
 std::optional<Value> numberValue(std::string_view number) {
     const char* begin = number.data();
     const char* end = begin + number.size();
-    const bool integral = number.find_first_of(".eE") == std::string_view::npos && number != "-0";
+    // A plain loop: find_first_of would search the three markers once per digit.
+    const bool integral
+        = std::none_of(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) && number != "-0";
     if (integral) {
         std::int64_t integer = 0;
         auto [stop, error] = std::from_chars(begin, end, integer);
@@ -83,97 +87,96 @@ bool containsEncodedSurrogate(const char* text, std::size_t length) {
     return false;
 }
 
-// Builds the value from the parser's events with an explicit stack of open
-// containers, so that building never recurses.
+// Builds the value from the parser's events without recursion: the finished
+// values of every open container wait on one stack (the keys of open objects
+// on another) until their container closes, which then takes exactly its
+// members, so every array and dictionary is allocated once at its final size.
 class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
 public:
     // Only a \u escape can put a surrogate into a text that passed validation.
     explicit ValueBuilder(bool textHasEscapes) : checkSurrogates_(textHasEscapes) {}
 
-    std::optional<Value> result;
     std::optional<JSONReadFailure> failure;
 
-    bool Null() { return add(Value()); }
-    bool Bool(bool boolean) { return add(Value(boolean)); }
+    // The document's value, once the parser has accepted it.
+    Value takeResult() { return std::move(values_.back()); }
+
+    bool Null() {
+        values_.emplace_back();
+        return true;
+    }
+    bool Bool(bool boolean) {
+        values_.emplace_back(boolean);
+        return true;
+    }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
         auto number = numberValue(std::string_view(text, length));
         if (!number)
             return fail(JSONReadFailure::Reason::Syntax, "Number too big to be stored in double.");
-        return add(std::move(*number));
+        values_.push_back(std::move(*number));
+        return true;
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         if (checkSurrogates_ && containsEncodedSurrogate(text, length))
             return fail(JSONReadFailure::Reason::Syntax, "The surrogate pair in string is invalid.");
-        return add(Value(std::string(text, length)));
+        values_.emplace_back(std::string_view(text, length));
+        return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         if (checkSurrogates_ && containsEncodedSurrogate(text, length))
             return fail(JSONReadFailure::Reason::Syntax, "The surrogate pair in string is invalid.");
-        stack_[depth_ - 1].key.assign(text, length);
+        keys_.emplace_back(text, length);
         return true;
     }
-    bool StartObject() { return open(true); }
-    bool EndObject(rapidjson::SizeType) { return close(); }
-    bool StartArray() { return open(false); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool StartObject() { return open(); }
+    bool StartArray() { return open(); }
+
+    bool EndObject(rapidjson::SizeType memberCount) {
+        const auto firstValue = values_.end() - memberCount;
+        const auto firstKey = keys_.end() - memberCount;
+        std::vector<Dictionary::Entry> entries;
+        entries.reserve(memberCount);
+        for (rapidjson::SizeType member = 0; member < memberCount; ++member)
+            entries.emplace_back(std::move(firstKey[member]), std::move(firstValue[member]));
+        values_.erase(firstValue, values_.end());
+        keys_.erase(firstKey, keys_.end());
+        return close(Value(Dictionary(std::move(entries))));
+    }
+
+    bool EndArray(rapidjson::SizeType elementCount) {
+        const auto first = values_.end() - elementCount;
+        Array array(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+        values_.erase(first, values_.end());
+        return close(Value(std::move(array)));
+    }
 
 private:
-    struct Container {
-        bool isObject = false;
-        platform::Array array;
-        platform::Dictionary dictionary;
-        std::string key;
-    };
-
     bool fail(JSONReadFailure::Reason reason, std::string message) {
         failure = JSONReadFailure {reason, std::move(message), 0};
         return false;
     }
 
-    // A closed container's slot is kept for the next one opened at its depth.
-    bool open(bool isObject) {
-        if (depth_ >= MaximumNestingDepth)
+    bool open() {
+        if (depth_ >= JSONMaximumNestingDepth)
             return fail(JSONReadFailure::Reason::NestingTooDeep,
-                "Arrays and objects nest deeper than " + std::to_string(MaximumNestingDepth) + " levels.");
-        if (depth_ == stack_.size())
-            stack_.emplace_back();
-        stack_[depth_++].isObject = isObject;
+                "Arrays and objects nest deeper than " + std::to_string(JSONMaximumNestingDepth) + " levels.");
+        ++depth_;
         return true;
     }
 
-    bool close() {
-        Container& top = stack_[--depth_];
-        Value closed;
-        if (top.isObject) {
-            closed = Value(std::move(top.dictionary));
-            top.dictionary = platform::Dictionary();
-        } else {
-            closed = Value(std::move(top.array));
-            top.array.clear();
-        }
-        return add(std::move(closed));
-    }
-
-    bool add(Value value) {
-        if (depth_ == 0) {
-            result = std::move(value);
-            return true;
-        }
-        Container& top = stack_[depth_ - 1];
-        if (top.isObject)
-            top.dictionary.set(std::move(top.key), std::move(value));
-        else
-            top.array.push_back(std::move(value));
+    bool close(Value container) {
+        --depth_;
+        values_.push_back(std::move(container));
         return true;
     }
 
     bool checkSurrogates_;
-    std::vector<Container> stack_;
+    std::vector<Value> values_;
+    std::vector<std::string> keys_;
     std::size_t depth_ = 0;
 };
 
-constexpr unsigned ParseFlags
-    = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned ParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 } // namespace
 
@@ -181,7 +184,13 @@ JSONReadResult readJSON(std::string_view text) {
     rapidjson::MemoryStream stream(text.data(), text.size());
     rapidjson::Reader reader;
     ValueBuilder builder(text.find("\\u") != std::string_view::npos);
-    rapidjson::ParseResult parsed = reader.Parse<ParseFlags>(stream, builder);
+    // Text that is valid UTF-8 as a whole has valid texts, so the parser need
+    // not check each of their characters again, which costs it a fifth of its
+    // time. Only text that fails this check is parsed with the parser's own,
+    // which then names the fault and where, as always.
+    rapidjson::ParseResult parsed = isValidUTF8(text)
+        ? reader.Parse<ParseFlags>(stream, builder)
+        : reader.Parse<ParseFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
 
     JSONReadResult outcome;
     if (parsed.IsError()) {
@@ -197,8 +206,8 @@ JSONReadResult readJSON(std::string_view text) {
         outcome.failure.offset = stream.Tell();
         return outcome;
     }
-    outcome.value = std::move(builder.result);
+    outcome.value = builder.takeResult();
     return outcome;
 }
 
-} // namespace json
+} // namespace platform
