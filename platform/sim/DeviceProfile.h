@@ -12,9 +12,11 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/net/NetworkConditions.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,8 @@ public:
     DeviceOrientation orientation = DeviceOrientation::Portrait;
     bool multitasking = true;
     Network network = Network::WiFi;
+    // Hosts (lower case) whose reachability differs from the network's.
+    std::map<std::string, NetworkConditions::HostCondition> hostReachability;
     std::vector<std::string> urlSchemes {"mailto", "tel", "sms", "http", "https"};
     std::vector<std::string> platformClasses = optionalPlatformClasses();
 
@@ -53,11 +57,13 @@ public:
     std::string JSONText() const;
 
     // Sets the screen, the device's identity and orientation, the locale, the
-    // schemes other apps handle, and removes the optional platform classes
+    // network conditions, the schemes other apps handle, and removes the optional platform classes
     // the profile leaves out from the class registry. Remembered as current().
     void apply() const;
     // The profile applied last; the built-in phone before any.
     static const DeviceProfile& current();
+
+    static NetworkConditions::Interface interfaceFor(Network network);
 
     friend bool operator==(const DeviceProfile&, const DeviceProfile&) = default;
 };

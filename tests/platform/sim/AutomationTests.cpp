@@ -1,4 +1,5 @@
 #include "platform/graphics/Image.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
@@ -120,4 +121,24 @@ TEST_F(AutomationTest, a_screenshot_is_the_screen_in_pixels) {
     EXPECT_EQ(image.value()->pixelWidth(), 640);
     EXPECT_EQ(image.value()->pixelHeight(), 960);
     EXPECT_EQ(image.value()->colorAt(320, 600), (platform::Color {0, 1, 0, 1}));
+}
+
+TEST_F(AutomationTest, the_network_and_a_host_change_while_the_app_runs_and_watchers_hear_later) {
+    auto config = platform::Reachability::createWithName("config.example");
+    std::vector<std::uint32_t> heard;
+    config->setCallback([&](platform::Reachability&, std::uint32_t flags) { heard.push_back(flags); });
+    ASSERT_TRUE(config->scheduleWithRunLoop(device.mainLoop.loop));
+    device.automation.advance(platform::Duration::zero());
+
+    device.automation.setNetwork(platform::sim::DeviceProfile::Network::None);
+    EXPECT_EQ(heard.size(), 1u) << "not within the call";
+    device.automation.advance(platform::Duration::zero());
+    device.automation.setNetwork(platform::sim::DeviceProfile::Network::WiFi);
+    device.automation.setHostReachability("Config.Example", platform::NetworkConditions::HostCondition::Unresolvable);
+    device.automation.advance(platform::Duration::zero());
+    device.automation.setHostReachability("config.example", std::nullopt);
+    device.automation.advance(platform::Duration::zero());
+    EXPECT_EQ(heard,
+        (std::vector<std::uint32_t> {
+            platform::ReachabilityReachable, 0, platform::ReachabilityReachable, 0, platform::ReachabilityReachable}));
 }

@@ -65,6 +65,13 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
         {R"({"idiom": "watch"})", DeviceProfile::BadValue, R"(device profile: field "idiom" must be "phone" or "pad")"},
         {R"({"network": "5g"})", DeviceProfile::BadValue,
             R"(device profile: field "network" must be "wifi", "cellular" or "none")"},
+        {R"({"hostReachability": ["a.example"]})", DeviceProfile::WrongKind,
+            R"(device profile: field "hostReachability" must be an object)"},
+        {R"({"hostReachability": {"a.example": 0}})", DeviceProfile::WrongKind,
+            R"(device profile: field "hostReachability.a.example" must be a text)"},
+        {R"({"hostReachability": {"a.example": "down"}})", DeviceProfile::BadValue,
+            R"(device profile: field "hostReachability.a.example" must be "unresolvable", "connectionRequired", )"
+            R"("connectionOnTraffic" or "interventionRequired")"},
     };
     for (const Row& row : rows) {
         auto profile = DeviceProfile::fromJSON(row.json);
@@ -85,6 +92,8 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     profile.orientation = platform::DeviceOrientation::LandscapeLeft;
     profile.urlSchemes = {"tel"};
     profile.platformClasses = {"UIPopoverController"};
+    profile.network = DeviceProfile::Network::Cellular;
+    profile.hostReachability = {{"config.example", platform::NetworkConditions::HostCondition::Unresolvable}};
     platform::sim::Automation::startDevice(profile);
 
     auto& device = platform::Device::currentDevice();
@@ -98,5 +107,23 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     EXPECT_TRUE(application.canOpenURL(*platform::URL::URLWithString("tel:123")));
     EXPECT_FALSE(application.canOpenURL(*platform::URL::URLWithString("mailto:a@b.c")));
     EXPECT_FALSE(platform::ClassRegistry::shared().hasClass("ADBannerView"));
+    auto& network = platform::NetworkConditions::shared();
+    EXPECT_EQ(network.interface(), platform::NetworkConditions::Interface::Cellular);
+    EXPECT_EQ(network.flagsForHost("CONFIG.example"), 0u);
+    EXPECT_EQ(network.flagsForHost("other.example"),
+        platform::ReachabilityReachable | platform::ReachabilityIsWWAN | platform::ReachabilityTransientConnection);
     EXPECT_TRUE(DeviceProfile::current() == profile);
+}
+
+TEST(DeviceProfile, host_reachability_reads_in_lower_case_and_round_trips) {
+    auto profile = DeviceProfile::fromJSON(
+        R"({"network": "none", "hostReachability": {"Ads.Example": "connectionOnTraffic", "b.example": "unresolvable"}})");
+    ASSERT_TRUE(profile.hasValue()) << profile.error().localizedDescription();
+    using Condition = platform::NetworkConditions::HostCondition;
+    EXPECT_EQ(profile.value().hostReachability,
+        (std::map<std::string, Condition> {
+            {"ads.example", Condition::ConnectionOnTraffic}, {"b.example", Condition::Unresolvable}}));
+    auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
+    ASSERT_TRUE(reread.hasValue());
+    EXPECT_TRUE(reread.value() == profile.value());
 }
