@@ -1,6 +1,6 @@
 #include "medley/internal/MedleyConfigStore.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/medley/MedleyTestSupport.h"
+#include "tests/support/medley/MedleyTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/medley/MedleyTestSupport.h"
+#include "tests/support/medley/MedleyTestSupport.h"
 
 #include "medley/adapters/MedleyBuiltInAdapters.h"
 #include "medley/internal/MedleyConfigStore.h"
