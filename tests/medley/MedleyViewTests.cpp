@@ -3,10 +3,7 @@
 #include "medley/internal/MedleyView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "tests/support/medley/MedleyTestSupport.h"
-#include "tests/support/medley/ScriptedAdapter.h"
+#include "tests/support/medley/MedleyViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,39 +23,7 @@ bool anyLineStartsWith(const tw::test::LogCapture& log, std::string_view prefix)
     return false;
 }
 
-class MedleyViewTest : public testing::Test {
-protected:
-    MedleyViewTest() {
-        env.setServiceURL(service.base());
-        tw::test::registerScriptedAdapters();
-        window->makeKeyAndVisible();
-    }
-
-    // A new view (on the window unless told otherwise; the previous one is
-    // taken off) whose configuration is document (downloaded the first time,
-    // handed out again afterwards), once its first request cycle has run.
-    void start(const std::string& document, std::vector<double> darts = {}, bool placed = true) {
-        if (view)
-            view->removeFromSuperview();
-        delegate->events.clear();
-        service.setAnswer({200, document});
-        view = MedleyView::requestMedleyViewWithDelegate(delegate);
-        if (!darts.empty())
-            view->setTestDarts(std::move(darts));
-        if (placed)
-            window->addSubview(view);
-        EXPECT_TRUE(env.runUntil([&] { return !view || view->currAdapter() || !delegate->outcomes().empty(); }));
-    }
-    void advance(double time) { env.device.automation.advance(seconds(time)); }
-    AdScript& script() { return AdScript::shared(); }
-
-    tw::test::MedleyEnvironment env;
-    tw::test::MedleyServiceStandIn service;
-    std::shared_ptr<tw::test::RecordingMedleyDelegate> delegate = std::make_shared<tw::test::RecordingMedleyDelegate>();
-    std::shared_ptr<platform::Window> window
-        = std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
-    std::shared_ptr<MedleyView> view;
-};
+class MedleyViewTest : public tw::test::MedleyViewFixture {};
 
 const std::string FiftyFifty = configDocument({{2, "n2", 1, 50}, {3, "n3", 2, 50}});
 
