@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/MainViewController.h"
+#include "medley/adapters/MedleyBuiltInAdapters.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -19,6 +20,9 @@
 void AppDelegate::registerClasses(platform::ClassRegistry& registry) {
     registry.registerClass<AppDelegate>("AppDelegate");
     registry.registerClass<MainViewController>("MainViewController");
+    // Before the first configuration is parsed, and after the device profile
+    // has said whether the platform banner class exists.
+    registerBuiltInAdapters(*MedleyAdNetworkRegistry::sharedRegistry(), registry);
 }
 
 AppDelegate::AppDelegate() {

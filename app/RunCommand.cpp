@@ -1,6 +1,8 @@
 #include "app/RunCommand.h"
 
+#include "app/AdManager.h"
 #include "app/AppDelegate.h"
+#include "medley/internal/MedleyConfigStore.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/AppContainer.h"
@@ -42,6 +44,9 @@ public:
         platform::RunLoop::setMain(std::move(loop));
     }
     ~RunScope() {
+        // The banner and the configurations belong to this run's container and loop.
+        AdManager::getInstance()->removeAdView();
+        MedleyConfigStore::resetStore();
         platform::Application::sharedApplication().reset();
         platform::SystemLog::shared().setSink(previousSink_);
         platform::AppContainer::setCurrent(previousContainer_);
