@@ -29,13 +29,14 @@ AdManager::AdManager() {
             adKeys_.emplace(platform::format("%@-%@", kind, country), std::string(ApplicationKey));
 }
 
-void AdManager::addAdViewWithModalController_inView_relativePoint(std::shared_ptr<platform::ViewController> controller,
-    const std::shared_ptr<platform::View>& view, RelativePoint relativePoint) {
+void AdManager::addAdViewWithModalController_inView_relativePoint(
+    const std::shared_ptr<platform::ViewController>& controller, const std::shared_ptr<platform::View>& view,
+    RelativePoint relativePoint) {
     platform::log("now is add adview");
     if (medleyView_)
         removeAdView();
     medleyView_ = MedleyView::requestMedleyViewWithDelegate(std::static_pointer_cast<AdManager>(shared_from_this()));
-    modalController_ = std::move(controller);
+    modalController_ = controller;
     relativePoint_ = relativePoint;
     if (view)
         view->addSubview(medleyView_);
@@ -46,7 +47,7 @@ void AdManager::removeAdView() {
     if (medleyView_ && medleyView_->superview())
         medleyView_->removeFromSuperview();
     medleyView_ = nullptr;
-    modalController_ = nullptr;
+    modalController_.reset();
 }
 
 void AdManager::rotateToOrientation(platform::InterfaceOrientation orientation) {

@@ -9,7 +9,8 @@
 // the AdMob banner frame (728 by 90 on a tablet, 320 by 50 otherwise).
 //
 // One shared instance for the life of the process; it owns the banner view
-// and the modal controller while a banner is placed. Each placement makes a
+// while a banner is placed, and refers to the modal controller without owning
+// it (the app owns its controllers; a gone controller presents nothing). Each placement makes a
 // fresh banner view (so a fresh configuration request and rotation); only
 // one is ever placed. Log lines go to the system log. Main thread only.
 
@@ -40,7 +41,7 @@ public:
     static const std::shared_ptr<AdManager>& getInstance();
 
     // Places a new banner view in view (replacing one placed before).
-    void addAdViewWithModalController_inView_relativePoint(std::shared_ptr<platform::ViewController> controller,
+    void addAdViewWithModalController_inView_relativePoint(const std::shared_ptr<platform::ViewController>& controller,
         const std::shared_ptr<platform::View>& view, RelativePoint relativePoint);
     // Takes the banner off the screen and forgets it and the modal controller.
     void removeAdView();
@@ -51,7 +52,7 @@ public:
     static bool isPad();
 
     const std::shared_ptr<MedleyView>& medleyView() const { return medleyView_; }
-    const std::shared_ptr<platform::ViewController>& modalController() const { return modalController_; }
+    std::shared_ptr<platform::ViewController> modalController() const { return modalController_.lock(); }
     RelativePoint relativePoint() const { return relativePoint_; }
     // "iphone-<cc>" and "ipad-<cc>" for the countries of the table, to the key.
     const std::map<std::string, std::string>& adKeys() const { return adKeys_; }
@@ -59,7 +60,7 @@ public:
     // The banner view's delegate.
     std::string medleyApplicationKey() override;
     std::shared_ptr<platform::ViewController> viewControllerForPresentingModalView() override {
-        return modalController_;
+        return modalController();
     }
     void medleyDidReceiveAd(MedleyView& view) override;
     void medleyDidFailToReceiveAd_usingBackup(MedleyView& view, bool usingBackup) override;
@@ -69,7 +70,7 @@ public:
 
 private:
     std::shared_ptr<MedleyView> medleyView_;
-    std::shared_ptr<platform::ViewController> modalController_;
+    std::weak_ptr<platform::ViewController> modalController_;
     RelativePoint relativePoint_;
     std::map<std::string, std::string> adKeys_;
 };
