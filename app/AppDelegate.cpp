@@ -2,6 +2,7 @@
 
 #include "analytics/FlurryAnalytics.h"
 #include "app/MainViewController.h"
+#include "medley/adapters/MedleyBuiltInAdapters.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -25,6 +26,9 @@ constexpr std::string_view AnalyticsAPIKey = "K4TPWN7XQ2HRB8MZC6LD";
 void AppDelegate::registerClasses(platform::ClassRegistry& registry) {
     registry.registerClass<AppDelegate>("AppDelegate");
     registry.registerClass<MainViewController>("MainViewController");
+    // Before the first configuration is parsed, and after the device profile
+    // has said whether the platform banner class exists.
+    registerBuiltInAdapters(*MedleyAdNetworkRegistry::sharedRegistry(), registry);
 }
 
 AppDelegate::AppDelegate() {

@@ -23,7 +23,9 @@ class ClassRegistry;
 
 class AppDelegate : public platform::Object, public platform::ApplicationDelegate {
 public:
-    // Registers "AppDelegate" and "MainViewController" with the registry.
+    // Registers "AppDelegate" and "MainViewController" with the registry, and
+    // the built-in ad network adapters (by name there, by network type with
+    // the shared adapter registry). After the device profile is applied.
     static void registerClasses(platform::ClassRegistry& registry);
 
     AppDelegate();

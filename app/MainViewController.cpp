@@ -1,5 +1,6 @@
 #include "app/MainViewController.h"
 
+#include "app/AdManager.h"
 #include "app/StartPageCipher.h"
 #include "platform/core/Format.h"
 #include "platform/core/UTF8.h"
@@ -46,6 +47,9 @@ std::string MainViewController::decodeHtml() {
 }
 
 void MainViewController::webViewDidFinishLoad(platform::WebView& webView) {
+    AdManager::getInstance()->addAdViewWithModalController_inView_relativePoint(
+        std::dynamic_pointer_cast<platform::ViewController>(shared_from_this()),
+        std::dynamic_pointer_cast<platform::View>(webView.shared_from_this()), {0.5f, 1.0f});
     if (invokeString())
         webView.stringByEvaluatingJavaScriptFromString(
             platform::format("var invokeString = \"%@\";", escapedForJavaScriptString(*invokeString())));

@@ -3,9 +3,10 @@
 // encrypted in the bundle (resource "index.html" at the top, see
 // StartPageCipher) and is decrypted afresh at every load of the view; the
 // markup is loaded with www/index.html as base URL. After every finished
-// load it hands the page the launch URL as `invokeString` (escaped for its
-// string literal) and blackens the web view's background before the host's
-// own handling. Made with std::make_shared, then init(). Main thread only.
+// load it places the banner at the bottom centre of the web view (AdManager),
+// hands the page the launch URL as `invokeString` (escaped for its string
+// literal) and blackens the web view's background before the host's own
+// handling. Made with std::make_shared, then init(). Main thread only.
 
 #include "trellis/TRLViewController.h"
 

@@ -1,9 +1,11 @@
 #include "app/RunCommand.h"
 
+#include "app/AdManager.h"
 #include "app/AppDelegate.h"
 #include "app/Scenario.h"
 #include "app/ScenarioRunner.h"
 #include "app/plugins/AppPlugins.h"
+#include "medley/internal/MedleyConfigStore.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/AppContainer.h"
@@ -46,6 +48,9 @@ public:
         platform::RunLoop::setMain(std::move(loop));
     }
     ~RunScope() {
+        // The banner and the configurations belong to this run's container and loop.
+        AdManager::getInstance()->removeAdView();
+        MedleyConfigStore::resetStore();
         platform::Application::sharedApplication().reset();
         platform::SystemLog::shared().setSink(previousSink_);
         platform::AppContainer::setCurrent(previousContainer_);

@@ -155,13 +155,8 @@ void performDismissModal(ScenarioContext& context, const bool&) {
         context.note("no modal screen to close");
 }
 
-// INTEGRATION POINT for the network action. The simulated device cannot switch
-// its network yet, so for now the change is only reported; once the
-// automation API can (Automation::setNetwork), this calls it and nothing else.
 void performNetwork(ScenarioContext& context, const DeviceProfile::Network& network) {
-    auto name = std::ranges::find(networks, network, &std::pair<std::string_view, DeviceProfile::Network>::second);
-    context.note(
-        "network \"" + std::string(name->first) + "\" (not switched: the simulated device has no network switch yet)");
+    context.automation().setNetwork(network);
 }
 
 const std::vector<ScenarioAction>& table() {

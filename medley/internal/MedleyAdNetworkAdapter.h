@@ -27,6 +27,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/View.h"
 
 #include <memory>
 #include <optional>
@@ -72,6 +73,9 @@ public:
     void setMedleyView(std::weak_ptr<MedleyView> view) { medleyView_ = std::move(view); }
     const std::shared_ptr<MedleyConfig>& medleyConfig() const { return medleyConfig_; }
     const std::shared_ptr<MedleyAdNetworkConfig>& networkConfig() const { return networkConfig_; }
+    // The banner view the adapter produced; the rotation view shows it and asks it for its frame.
+    const std::shared_ptr<platform::View>& adNetworkView() const { return adNetworkView_; }
+    void setAdNetworkView(std::shared_ptr<platform::View> view) { adNetworkView_ = std::move(view); }
 
 protected:
     // Reports to the view, when it is still there, that no banner will come.
@@ -86,4 +90,5 @@ private:
     std::weak_ptr<MedleyView> medleyView_;
     std::shared_ptr<MedleyConfig> medleyConfig_;
     std::shared_ptr<MedleyAdNetworkConfig> networkConfig_;
+    std::shared_ptr<platform::View> adNetworkView_;
 };

@@ -4,6 +4,10 @@
 // thread only. The layer holds its delegate weakly: a gone delegate is asked
 // nothing and answers none.
 //
+// Required: medleyApplicationKey, viewControllerForPresentingModalView and
+// admobBounds. A rotation view refuses to be made without a delegate
+// (MedleyIncompleteDelegateException, MedleyView.h).
+//
 // Optional operations are virtual functions whose default body is the answer
 // of a delegate that does not implement them: an empty optional, or nothing
 // done. The mediation layer treats "not implemented" and "implemented but
@@ -14,9 +18,17 @@
 #include "platform/core/Value.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+
+class MedleyView;
+
+namespace platform {
+class ViewController;
+}
 
 class MedleyDelegate {
 public:
@@ -24,9 +36,26 @@ public:
 
     // Required: the application key whose configuration is used.
     virtual std::string medleyApplicationKey() = 0;
+    // Required: the controller from which full-screen screens are presented.
+    virtual std::shared_ptr<platform::ViewController> viewControllerForPresentingModalView() { return nullptr; }
+    // Required: the banner frame of the AdMob network.
+    virtual platform::Rect admobBounds() { return {0, 0, 320, 50}; }
 
     // A URL whose path replaces the default configuration address.
     virtual std::optional<platform::URL> medleyConfigURL() { return std::nullopt; }
+    // URLs that replace the default impression and click metric addresses.
+    virtual std::optional<platform::URL> medleyImpMetricURL() { return std::nullopt; }
+    virtual std::optional<platform::URL> medleyClickMetricURL() { return std::nullopt; }
+
+    // What the rotation view tells: the configuration arrived (view is none
+    // for a pre-fetch), it turns ads off, a banner arrived from the current
+    // adapter, the new banner is fully shown, a request failed (usingBackup:
+    // the view is about to roll over to another network).
+    virtual void medleyDidReceiveConfig(MedleyView* /* view */) {}
+    virtual void medleyReceivedNotificationAdsAreOff(MedleyView&) {}
+    virtual void medleyDidReceiveAd(MedleyView&) {}
+    virtual void medleyDidAnimateToNewAdIn(MedleyView&) {}
+    virtual void medleyDidFailToReceiveAd_usingBackup(MedleyView&, bool /* usingBackup */) {}
 
     // Full-screen screens opened by an ad (landing pages, in-app browsers).
     virtual void medleyWillPresentFullScreenModal() {}

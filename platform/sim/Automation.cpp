@@ -78,6 +78,14 @@ void Automation::terminate() { Application::sharedApplication().terminate(); }
 void Automation::sendMemoryWarning() { Application::sharedApplication().receiveMemoryWarning(); }
 void Automation::rotate(DeviceOrientation orientation) { Device::currentDevice().setOrientation(orientation); }
 
+void Automation::setNetwork(DeviceProfile::Network network) {
+    NetworkConditions::shared().setInterface(DeviceProfile::interfaceFor(network));
+}
+
+void Automation::setHostReachability(std::string_view host, std::optional<NetworkConditions::HostCondition> condition) {
+    NetworkConditions::shared().setHostCondition(host, condition);
+}
+
 bool Automation::openURL(const std::optional<URL>& url) { return Application::sharedApplication().deliverOpenURL(url); }
 
 void Automation::setGameServiceSignedIn(bool signedIn) { GameService::shared().setAccountSignedIn(signedIn); }

@@ -3,9 +3,9 @@
 // simulated phone, for tests and the command line: start the device with a
 // profile, let app time pass, tap, press alert buttons, close the screen
 // shown modally, send application state changes and memory warnings, turn
-// the device, open a URL in the app, sign the game-service account in or
-// out, and take a screenshot. Main thread; the loop is the one that runs the
-// app.
+// the device, open a URL in the app, change the network, sign the
+// game-service account in or out, and take a screenshot. Main thread; the
+// loop is the one that runs the app.
 
 #include "platform/core/ErrorOr.h"
 #include "platform/foundation/Clock.h"
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 class View;
@@ -57,6 +58,13 @@ public:
     void terminate();
     void sendMemoryWarning();
     void rotate(DeviceOrientation orientation);
+    // Switches the device's network; scheduled reachabilities whose flags
+    // change call back on a later turn of the loop.
+    void setNetwork(DeviceProfile::Network network);
+    // Makes host (a name or an address, without case) answer with condition
+    // while the device is connected; none lets it follow the network again.
+    void setHostReachability(std::string_view host, std::optional<NetworkConditions::HostCondition> condition);
+
     // The system asks the app to open url; the app delegate's answer.
     bool openURL(const std::optional<URL>& url);
     // The device's game-service account signs in or out (GameService::setAccountSignedIn).

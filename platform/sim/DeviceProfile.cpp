@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONReader.h"
 #include "platform/foundation/JSONWriter.h"
+#include "platform/core/ASCIICase.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -206,6 +207,53 @@ Field orientationField() {
         [](const DeviceProfile& profile) { return Value(static_cast<int>(profile.orientation)); }};
 }
 
+const std::vector<std::pair<std::string, NetworkConditions::HostCondition>>& hostConditionNames() {
+    static const std::vector<std::pair<std::string, NetworkConditions::HostCondition>> names {
+        {"unresolvable", NetworkConditions::HostCondition::Unresolvable},
+        {"connectionRequired", NetworkConditions::HostCondition::ConnectionRequired},
+        {"connectionOnTraffic", NetworkConditions::HostCondition::ConnectionOnTraffic},
+        {"interventionRequired", NetworkConditions::HostCondition::InterventionRequired},
+    };
+    return names;
+}
+
+// An object from host name to the name of its condition.
+Field hostReachabilityField() {
+    return {"hostReachability",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            const Dictionary* hosts = value.dictionary();
+            if (!hosts)
+                return wrongKind(path, "an object");
+            std::map<std::string, NetworkConditions::HostCondition> conditions;
+            for (const auto& [host, condition] : *hosts) {
+                std::string hostPath = path + "." + host;
+                if (host.empty())
+                    return badValue(path, "an object whose keys are host names");
+                if (!condition.isText())
+                    return wrongKind(hostPath, "a text");
+                auto& names = hostConditionNames();
+                auto found = std::find_if(
+                    names.begin(), names.end(), [&](auto& entry) { return entry.first == *condition.text(); });
+                if (found == names.end())
+                    return badValue(hostPath,
+                        "\"unresolvable\", \"connectionRequired\", \"connectionOnTraffic\" or "
+                        "\"interventionRequired\"");
+                conditions.insert_or_assign(asciiLowercased(host), found->second);
+            }
+            profile.hostReachability = std::move(conditions);
+            return {};
+        },
+        [](const DeviceProfile& profile) {
+            Dictionary written;
+            for (auto& [host, condition] : profile.hostReachability) {
+                for (auto& [name, named] : hostConditionNames())
+                    if (named == condition)
+                        written.set(host, name);
+            }
+            return Value(std::move(written));
+        }};
+}
+
 // Every field of the JSON form, in the order it is written.
 const std::vector<Field>& profileFields() {
     static const std::vector<Field> fields {
@@ -222,6 +270,7 @@ const std::vector<Field>& profileFields() {
         choiceField<DeviceProfile::Network>("network", &DeviceProfile::network,
             {{"wifi", DeviceProfile::Network::WiFi}, {"cellular", DeviceProfile::Network::Cellular},
                 {"none", DeviceProfile::Network::None}}),
+        hostReachabilityField(),
         textListField("urlSchemes", &DeviceProfile::urlSchemes),
         textListField("platformClasses", &DeviceProfile::platformClasses),
         gameServiceField(),
@@ -308,6 +357,7 @@ void DeviceProfile::apply() const {
     Locale::setCurrentLocaleIdentifier(locale);
     Application::sharedApplication().setOtherAppURLSchemes(urlSchemes);
     GameService::shared().configureAccount(gameService.signedIn, gameService.player);
+    NetworkConditions::shared().reset(interfaceFor(network), hostReachability);
     for (const std::string& optional : optionalPlatformClasses()) {
         if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
             ClassRegistry::shared().removeClass(optional);
@@ -316,5 +366,17 @@ void DeviceProfile::apply() const {
 }
 
 const DeviceProfile& DeviceProfile::current() { return currentProfile(); }
+
+NetworkConditions::Interface DeviceProfile::interfaceFor(Network network) {
+    switch (network) {
+    case Network::WiFi:
+        return NetworkConditions::Interface::WiFi;
+    case Network::Cellular:
+        return NetworkConditions::Interface::Cellular;
+    case Network::None:
+        return NetworkConditions::Interface::None;
+    }
+    return NetworkConditions::Interface::None;
+}
 
 } // namespace platform::sim

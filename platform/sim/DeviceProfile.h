@@ -14,9 +14,11 @@
 #include "platform/core/ErrorOr.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/services/GameService.h"
+#include "platform/net/NetworkConditions.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,8 @@ public:
     DeviceOrientation orientation = DeviceOrientation::Portrait;
     bool multitasking = true;
     Network network = Network::WiFi;
+    // Hosts (lower case) whose reachability differs from the network's.
+    std::map<std::string, NetworkConditions::HostCondition> hostReachability;
     std::vector<std::string> urlSchemes {"mailto", "tel", "sms", "http", "https"};
     std::vector<std::string> platformClasses = optionalPlatformClasses();
     // The device's game-service account: whether it is signed in, and as whom.
@@ -62,12 +66,15 @@ public:
     std::string JSONText() const;
 
     // Sets the screen, the device's identity and orientation, the locale, the
-    // schemes other apps handle and the game-service account (no player
-    // authenticated yet), and removes the optional platform classes the
-    // profile leaves out from the class registry. Remembered as current().
+    // network conditions, the schemes other apps handle and the game-service
+    // account (no player authenticated yet), and removes the optional platform
+    // classes the profile leaves out from the class registry. Remembered as
+    // current().
     void apply() const;
     // The profile applied last; the built-in phone before any.
     static const DeviceProfile& current();
+
+    static NetworkConditions::Interface interfaceFor(Network network);
 
     friend bool operator==(const DeviceProfile&, const DeviceProfile&) = default;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+    ViewAnimation::viewWillChange(*this);
     center_ = {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
     Rect bounds = bounds_;
     bounds.size = frame.size;
@@ -59,6 +61,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
+    ViewAnimation::viewWillChange(*this);
     Size oldSize = bounds_.size;
     bounds_ = bounds;
     if (oldSize != bounds_.size) {
@@ -67,7 +70,20 @@ void View::setBounds(const Rect& bounds) {
     }
 }
 
-void View::setAlpha(double alpha) { alpha_ = alpha >= 0 ? std::min(alpha, 1.0) : 0.0; }
+void View::setCenter(Point center) {
+    ViewAnimation::viewWillChange(*this);
+    center_ = center;
+}
+
+void View::setTransform(const AffineTransform& transform) {
+    ViewAnimation::viewWillChange(*this);
+    transform_ = transform;
+}
+
+void View::setAlpha(double alpha) {
+    ViewAnimation::viewWillChange(*this);
+    alpha_ = alpha >= 0 ? std::min(alpha, 1.0) : 0.0;
+}
 
 void View::resizeSubviewsWithOldSize(Size oldSize) {
     if (!autoresizesSubviews_)

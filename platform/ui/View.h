@@ -15,6 +15,8 @@
 // subviews are resized by their autoresizing masks: along each axis the
 // difference is shared among the flexible parts (margins, size) in
 // proportion to their current lengths, equally when those are all zero.
+// Geometry and alpha changed inside an animation block are animated on
+// screen (ViewAnimation); the properties read back their final values.
 
 #include "platform/core/Object.h"
 #include "platform/graphics/Color.h"
@@ -51,9 +53,9 @@ public:
     const Rect& bounds() const { return bounds_; }
     void setBounds(const Rect& bounds);
     Point center() const { return center_; }
-    void setCenter(Point center) { center_ = center; }
+    void setCenter(Point center);
     const AffineTransform& transform() const { return transform_; }
-    void setTransform(const AffineTransform& transform) { transform_ = transform; }
+    void setTransform(const AffineTransform& transform);
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }

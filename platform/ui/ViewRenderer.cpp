@@ -3,14 +3,14 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
 
 namespace {
 
-void drawContent(View& view, GraphicsContext& context) {
-    const Rect& bounds = view.bounds();
+void drawContent(View& view, const Rect& bounds, GraphicsContext& context) {
     if (view.backgroundColor().alpha > 0) {
         context.setFillColor(view.backgroundColor());
         context.fillRect(bounds);
@@ -28,20 +28,21 @@ void drawContent(View& view, GraphicsContext& context) {
 } // namespace
 
 void ViewRenderer::drawView(View& view, GraphicsContext& context) {
-    if (view.isHidden() || view.alpha() <= 0)
+    auto shown = ViewAnimation::presentationOf(view);
+    if (view.isHidden() || shown.alpha <= 0)
         return;
-    const Rect& bounds = view.bounds();
+    const Rect& bounds = shown.bounds;
     context.saveGState();
-    context.translateCTM(view.center().x, view.center().y);
-    context.concatCTM(view.transform());
+    context.translateCTM(shown.center.x, shown.center.y);
+    context.concatCTM(shown.transform);
     context.translateCTM(-bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
-    if (view.alpha() < 1) {
-        context.setAlpha(view.alpha());
+    if (shown.alpha < 1) {
+        context.setAlpha(shown.alpha);
         context.beginTransparencyLayer();
-        drawContent(view, context);
+        drawContent(view, bounds, context);
         context.endTransparencyLayer();
     } else {
-        drawContent(view, context);
+        drawContent(view, bounds, context);
     }
     context.restoreGState();
 }
@@ -51,12 +52,13 @@ std::shared_ptr<Image> ViewRenderer::renderView(View& view, double scale) {
     auto context = GraphicsContext::createBitmap(view.bounds().size, scale);
     if (!context)
         return nullptr;
-    if (!view.isHidden() && view.alpha() > 0) {
+    auto shown = ViewAnimation::presentationOf(view);
+    if (!view.isHidden() && shown.alpha > 0) {
         const Rect& bounds = view.bounds();
         context->translateCTM(-bounds.origin.x, -bounds.origin.y);
-        context->setAlpha(view.alpha());
+        context->setAlpha(shown.alpha);
         context->beginTransparencyLayer();
-        drawContent(view, *context);
+        drawContent(view, bounds, *context);
         context->endTransparencyLayer();
     }
     return context->makeImage();

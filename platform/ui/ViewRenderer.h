@@ -1,7 +1,8 @@
 #pragma once
 // platform::ViewRenderer — draws view trees into bitmaps: the whole screen as
 // the user sees it (for screenshots), or one view on its own. A view is drawn
-// with its transform and alpha, its background colour, then its own content
+// where the screen shows it (mid-animation: part way, ViewAnimation's
+// presentation), with its transform and alpha, its background colour, then its own content
 // (drawRect), then its subviews back to front; hidden views and views with
 // alpha 0 are skipped with their subviews; clipsToBounds clips the subviews.
 // Layout that is pending runs first. Main thread.

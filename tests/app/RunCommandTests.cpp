@@ -4,6 +4,7 @@
 #include "app/StartPageCipher.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/medley/MedleyTestSupport.h"
 #include "tests/support/ToneFile.h"
 #include "tests/support/Watchdog.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -181,6 +183,45 @@ TEST_F(RunCommandTest, a_page_cannot_forge_output_lines_with_line_breaks) {
     EXPECT_EQ(out.find('\r'), std::string::npos) << out;
 }
 
+TEST_F(RunCommandTest, the_banner_fetches_its_configuration_once_the_host_is_reachable_and_keeps_the_stored_copy) {
+    tw::test::MedleyServiceStandIn service;
+    service.setAnswer({200, tw::test::configDocument({{9, "house", 1, 100}}, 30)});
+    std::string app = writeGame("");
+    writePlist("Game.app/Info.plist",
+        Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}, {"MedleyServiceURL", service.base().absoluteString()}}));
+    writePlist("Game.app/Trellis.plist",
+        Value(Dictionary {{"Plugins", Dictionary {}}, {"ExternalHosts", Array {"127.0.0.1"}}}));
+    directory.write("offline.json", R"({"network": "none"})");
+    directory.write("online-at-30.json", R"([{"at": 30, "network": "wifi"}])");
+    std::string container = directory / "container";
+    std::string runOffline = "run " + shellQuoted(app) + " --container " + shellQuoted(container)
+        + " --device " + shellQuoted(directory / "offline.json") + " --virtual-time --scenario "
+        + shellQuoted(directory / "online-at-30.json");
+
+    // Off the network the configuration waits; back on it, it is fetched and stored.
+    ASSERT_EQ(run(runOffline + " --for 25"), 0) << err;
+    EXPECT_NE(out.find("now is add adview\n"), std::string::npos) << out;
+    EXPECT_TRUE(service.configRequests().empty());
+    ASSERT_EQ(run(runOffline + " --for 300"), 0) << err;
+    ASSERT_EQ(service.configRequests().size(), 1u);
+    EXPECT_TRUE(service.configRequests()[0].starts_with("/getInfo.php?appid=")) << service.configRequests()[0];
+    EXPECT_NE(service.configRequests()[0].find("&appver=300&client=1"), std::string::npos);
+    std::string stored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(container))
+        if (entry.path().filename() == "system.dat" && entry.path().parent_path().filename() == "Documents")
+            stored = directory.read(std::filesystem::relative(entry.path(), directory.path()).string());
+    EXPECT_NE(stored.find("house"), std::string::npos) << stored;
+    EXPECT_NE(out.find("Fail To ReceiveAd !\n"), std::string::npos) << out;
+
+    // The service fails: the stored copy drives the banner.
+    service.setAnswer({500, ""});
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --container " + shellQuoted(container) + " --virtual-time --for 60"), 0)
+        << err;
+    EXPECT_EQ(service.configRequests().size(), 2u);
+    EXPECT_NE(out.find("MedleyConfig: HTTP 500, cancelling "), std::string::npos) << out;
+    EXPECT_NE(out.find("Fail To ReceiveAd !\n"), std::string::npos) << out;
+}
+
 TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {
     directory.write("Broken.app/Info.plist", "<plist><dict><key>unclosed");
     struct Row {
@@ -241,11 +282,14 @@ TEST_F(RunCommandTest, a_scenario_drives_the_app_at_its_times_and_same_time_step
         0)
         << err;
     const std::string told = "resign pause resume active x-game:again?level=3 rotate 90";
-    EXPECT_NE(out.find("=> 0: \n"
-                       "=> 1: resign pause\n"
-                       "=> 3: "
-                  + told + "\n=> 3: " + told + "\n=> last at 45\n=> 45: " + told + "\n"),
-        std::string::npos)
+    // The "=> " lines, without the log lines between them.
+    std::string results;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("=> "))
+            results += line + "\n";
+    EXPECT_EQ(results,
+        "=> 0: \n=> 1: resign pause\n=> 3: " + told + "\n=> 3: " + told + "\n=> last at 45\n=> 45: " + told + "\n")
         << out;
     EXPECT_NE(err.find("tamberwhisk run: scenario step 7 (tap): nothing on screen at -1, 20\n"), std::string::npos)
         << err;

@@ -1,5 +1,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/LeaderboardViewController.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
@@ -151,4 +152,24 @@ TEST_F(AutomationTest, dismissing_closes_the_screen_on_top_when_it_lets_itself_b
     EXPECT_TRUE(device.automation.dismissModal());
     EXPECT_EQ(closer->finished, 1);
     EXPECT_EQ(root->modalViewController(), nullptr);
+}
+
+TEST_F(AutomationTest, the_network_and_a_host_change_while_the_app_runs_and_watchers_hear_later) {
+    auto config = platform::Reachability::createWithName("config.example");
+    std::vector<std::uint32_t> heard;
+    config->setCallback([&](platform::Reachability&, std::uint32_t flags) { heard.push_back(flags); });
+    ASSERT_TRUE(config->scheduleWithRunLoop(device.mainLoop.loop));
+    device.automation.advance(platform::Duration::zero());
+
+    device.automation.setNetwork(platform::sim::DeviceProfile::Network::None);
+    EXPECT_EQ(heard.size(), 1u) << "not within the call";
+    device.automation.advance(platform::Duration::zero());
+    device.automation.setNetwork(platform::sim::DeviceProfile::Network::WiFi);
+    device.automation.setHostReachability("Config.Example", platform::NetworkConditions::HostCondition::Unresolvable);
+    device.automation.advance(platform::Duration::zero());
+    device.automation.setHostReachability("config.example", std::nullopt);
+    device.automation.advance(platform::Duration::zero());
+    EXPECT_EQ(heard,
+        (std::vector<std::uint32_t> {
+            platform::ReachabilityReachable, 0, platform::ReachabilityReachable, 0, platform::ReachabilityReachable}));
 }

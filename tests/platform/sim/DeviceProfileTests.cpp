@@ -76,6 +76,13 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
             R"(device profile: field "gameService.player" must be a non-empty text)"},
         {R"({"gameService": {"friends": []}})", DeviceProfile::UnknownField,
             R"(device profile: unknown field "gameService.friends")"},
+        {R"({"hostReachability": ["a.example"]})", DeviceProfile::WrongKind,
+            R"(device profile: field "hostReachability" must be an object)"},
+        {R"({"hostReachability": {"a.example": 0}})", DeviceProfile::WrongKind,
+            R"(device profile: field "hostReachability.a.example" must be a text)"},
+        {R"({"hostReachability": {"a.example": "down"}})", DeviceProfile::BadValue,
+            R"(device profile: field "hostReachability.a.example" must be "unresolvable", "connectionRequired", )"
+            R"("connectionOnTraffic" or "interventionRequired")"},
     };
     for (const Row& row : rows) {
         auto profile = DeviceProfile::fromJSON(row.json);
@@ -97,6 +104,8 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     profile.urlSchemes = {"tel"};
     profile.platformClasses = {"UIPopoverController"};
     profile.gameService = {false, "Ada"};
+    profile.network = DeviceProfile::Network::Cellular;
+    profile.hostReachability = {{"config.example", platform::NetworkConditions::HostCondition::Unresolvable}};
     platform::sim::Automation::startDevice(profile);
 
     auto& device = platform::Device::currentDevice();
@@ -113,5 +122,23 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     auto& gameService = platform::GameService::shared();
     EXPECT_FALSE(gameService.isAccountSignedIn());
     EXPECT_EQ(gameService.playerAlias(), "Ada");
+    auto& network = platform::NetworkConditions::shared();
+    EXPECT_EQ(network.interface(), platform::NetworkConditions::Interface::Cellular);
+    EXPECT_EQ(network.flagsForHost("CONFIG.example"), 0u);
+    EXPECT_EQ(network.flagsForHost("other.example"),
+        platform::ReachabilityReachable | platform::ReachabilityIsWWAN | platform::ReachabilityTransientConnection);
     EXPECT_TRUE(DeviceProfile::current() == profile);
+}
+
+TEST(DeviceProfile, host_reachability_reads_in_lower_case_and_round_trips) {
+    auto profile = DeviceProfile::fromJSON(
+        R"({"network": "none", "hostReachability": {"Ads.Example": "connectionOnTraffic", "b.example": "unresolvable"}})");
+    ASSERT_TRUE(profile.hasValue()) << profile.error().localizedDescription();
+    using Condition = platform::NetworkConditions::HostCondition;
+    EXPECT_EQ(profile.value().hostReachability,
+        (std::map<std::string, Condition> {
+            {"ads.example", Condition::ConnectionOnTraffic}, {"b.example", Condition::Unresolvable}}));
+    auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
+    ASSERT_TRUE(reread.hasValue());
+    EXPECT_TRUE(reread.value() == profile.value());
 }

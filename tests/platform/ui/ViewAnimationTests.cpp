@@ -82,3 +82,68 @@ TEST_F(ViewAnimationTest, committed_blocks_report_their_name_and_keep_their_cont
     EXPECT_TRUE(outgoing.expired());
     EXPECT_TRUE(ViewAnimation::animationsInFlight().empty());
 }
+
+TEST_F(ViewAnimationTest, the_screen_shows_geometry_and_alpha_part_way_easing_in_and_out) {
+    auto view = std::make_shared<platform::View>(Rect(0, 0, 320, 50));
+    ViewAnimation::beginAnimations_context("slide");
+    ViewAnimation::setAnimationDuration(1.0);
+    view->setFrame({-320, 0, 320, 50});
+    view->setAlpha(0);
+    // The final state is the one at commit.
+    view->setFrame({-320, 10, 320, 50});
+    ViewAnimation::commitAnimations();
+
+    struct Row {
+        double at;
+        double x;
+        double y;
+        double alpha;
+    };
+    // Progress p shows as p²(3 − 2p).
+    const Row rows[] = {{0, 0, 0, 1}, {0.25, -50, 1.5625, 0.84375}, {0.5, -160, 5, 0.5}, {0.75, -270, 8.4375, 0.15625},
+        {1.0, -320, 10, 0}};
+    double now = 0;
+    for (auto& row : rows) {
+        device.automation.advance(seconds(row.at - now));
+        now = row.at;
+        auto shown = ViewAnimation::presentationOf(*view);
+        EXPECT_DOUBLE_EQ(shown.center.x - shown.bounds.size.width / 2, row.x) << row.at;
+        EXPECT_DOUBLE_EQ(shown.center.y - shown.bounds.size.height / 2, row.y) << row.at;
+        EXPECT_DOUBLE_EQ(shown.alpha, row.alpha) << row.at;
+        EXPECT_EQ(view->frame(), Rect(-320, 10, 320, 50)) << "the view itself holds its final values";
+    }
+}
+
+TEST_F(ViewAnimationTest, a_delay_shows_the_start_a_plain_change_shows_at_once_and_current_state_carries_on) {
+    auto view = std::make_shared<platform::View>(Rect(0, 0, 100, 100));
+    ViewAnimation::beginAnimations_context("fade");
+    ViewAnimation::setAnimationDuration(1.0);
+    ViewAnimation::setAnimationDelay(1.0);
+    view->setAlpha(0);
+    ViewAnimation::commitAnimations();
+    device.automation.advance(seconds(0.5));
+    EXPECT_EQ(ViewAnimation::presentationOf(*view).alpha, 1);
+    device.automation.advance(seconds(1.0));
+    EXPECT_DOUBLE_EQ(ViewAnimation::presentationOf(*view).alpha, 0.5);
+
+    // A second animation from where the screen is now.
+    ViewAnimation::beginAnimations_context("back");
+    ViewAnimation::setAnimationBeginsFromCurrentState(true);
+    ViewAnimation::setAnimationDuration(1.0);
+    view->setAlpha(1);
+    ViewAnimation::commitAnimations();
+    EXPECT_DOUBLE_EQ(ViewAnimation::presentationOf(*view).alpha, 0.5);
+    device.automation.advance(seconds(0.5));
+    EXPECT_DOUBLE_EQ(ViewAnimation::presentationOf(*view).alpha, 0.75);
+
+    // A change outside any animation shows at once.
+    view->setAlpha(0.2);
+    EXPECT_DOUBLE_EQ(ViewAnimation::presentationOf(*view).alpha, 0.2);
+    device.automation.advance(seconds(0.2));
+    EXPECT_DOUBLE_EQ(ViewAnimation::presentationOf(*view).alpha, 0.2);
+
+    ViewAnimation::setAnimationsEnabled(false);
+    ViewAnimation::animateWithDuration(5, [&] { view->setAlpha(1); });
+    ViewAnimation::setAnimationsEnabled(true);
+    EXPECT_EQ(ViewAnimation::presentationOf(*view).alpha, 1) << "disabled animations show the end at once";
+}

@@ -3,6 +3,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/support/CurrentAppContainer.h"
@@ -137,4 +138,26 @@ TEST(ImageNamed, finds_the_variant_for_the_screen_scale_and_device) {
         EXPECT_EQ(image->pixelWidth(), 30);
         EXPECT_EQ(platform::imageNamed("Default")->scale(), 1);
     }
+}
+
+TEST(ViewRenderer, a_screenshot_mid_animation_shows_the_view_part_way) {
+    tw::test::SimulatedDevice device;
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 320, 480));
+    window->setBackgroundColor(white);
+    window->makeKeyAndVisible();
+    auto banner = coloured({-320, 430, 320, 50}, red);
+    window->addSubview(banner);
+    platform::ViewAnimation::beginAnimations_context("slide");
+    platform::ViewAnimation::setAnimationDuration(1.0);
+    banner->setFrame({0, 430, 320, 50});
+    platform::ViewAnimation::commitAnimations();
+
+    device.automation.advance(platform::seconds(0.5));
+    auto screen = platform::ViewRenderer::renderScreen();
+    ASSERT_NE(screen, nullptr);
+    expectColor(at(*screen, 80, 455), red);
+    expectColor(at(*screen, 240, 455), white);
+    device.automation.advance(platform::seconds(0.5));
+    screen = platform::ViewRenderer::renderScreen();
+    expectColor(at(*screen, 240, 455), red);
 }
