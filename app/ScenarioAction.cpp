@@ -190,7 +190,7 @@ const ScenarioAction* ScenarioAction::named(std::string_view name) {
 
 bool ScenarioAction::isPlanned(std::string_view name) {
     static constexpr std::array<std::string_view, 12> planned {"location", "locationError", "locationServices",
-        "heading", "acceleration", "battery", "closeBrowser", "pickPhoto", "pickMovie",
-        "cancelPicker", "pickPerson", "savePerson"};
+        "heading", "acceleration", "battery", "closeBrowser", "pickPhoto", "pickMovie", "cancelPicker", "pickPerson",
+        "savePerson"};
     return std::ranges::find(planned, name) != planned.end();
 }

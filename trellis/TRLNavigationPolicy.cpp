@@ -1,7 +1,7 @@
 #include "trellis/TRLNavigationPolicy.h"
 
-#include "platform/foundation/URL.h"
 #include "platform/core/ASCIICase.h"
+#include "platform/foundation/URL.h"
 #include "trellis/TRLWhitelist.h"
 
 TRLNavigationPolicy::Decision TRLNavigationPolicy::decide(

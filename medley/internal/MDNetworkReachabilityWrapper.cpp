@@ -1,5 +1,6 @@
 #include "medley/internal/MDNetworkReachabilityWrapper.h"
 
+#include "medley/internal/MedleyLog.h"
 #include "platform/core/LeveledLog.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using platform::LogLevel;
 
-const platform::LeveledLog& mediationLog() { return platform::LeveledLog::mediation(); }
+using medley::mediationLog;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "medley/internal/ColorMedleyConfig.h"
 #include "medley/internal/MedleyDocumentNumbers.h"
 #include "medley/internal/MedleyError.h"
+#include "medley/internal/MedleyLog.h"
 #include "medley/internal/MedleyService.h"
 #include "platform/core/Format.h"
 #include "platform/core/LeveledLog.h"
@@ -18,7 +19,7 @@ namespace {
 
 using platform::LogLevel;
 
-const platform::LeveledLog& mediationLog() { return platform::LeveledLog::mediation(); }
+using medley::mediationLog;
 
 std::function<bool()>& locationServicesEnabledQuery() {
     static std::function<bool()> query = [] { return true; };

@@ -1,6 +1,7 @@
 #include "medley/internal/MedleyConfigStore.h"
 
 #include "medley/internal/MedleyError.h"
+#include "medley/internal/MedleyLog.h"
 #include "platform/core/LeveledLog.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/Bundle.h"
@@ -16,15 +17,9 @@ namespace {
 
 using platform::LogLevel;
 
-const platform::LeveledLog& mediationLog() { return platform::LeveledLog::mediation(); }
+using medley::mediationLog;
 
-// The file name of a source path, for the "%s:%d" of the unrecognised-caller lines.
-constexpr const char* sourceFileName(std::string_view path) {
-    auto slash = path.find_last_of('/');
-    return path.data() + (slash == std::string_view::npos ? 0 : slash + 1);
-}
-
-constexpr const char* ThisFile = sourceFileName(__FILE__);
+constexpr const char* ThisFile = medley::sourceFileName(__FILE__);
 
 std::shared_ptr<MedleyConfigStore>& sharedSlot() {
     // Never destroyed: a store torn down during static destruction would

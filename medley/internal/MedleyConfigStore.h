@@ -26,8 +26,8 @@
 #include "platform/foundation/Timer.h"
 #include "platform/net/URLConnection.h"
 
-#include <chrono>
 #include "platform/net/URLRequest.h"
+#include <chrono>
 
 #include <cstddef>
 #include <map>

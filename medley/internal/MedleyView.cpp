@@ -3,6 +3,7 @@
 #include "medley/internal/MedleyAdNetworkAdapter.h"
 #include "medley/internal/MedleyConfigStore.h"
 #include "medley/internal/MedleyError.h"
+#include "medley/internal/MedleyLog.h"
 #include "medley/internal/MedleyMetricPing.h"
 #include "medley/internal/MedleyService.h"
 #include "platform/core/ClassRegistry.h"
@@ -22,14 +23,9 @@ namespace {
 
 using platform::LogLevel;
 
-const platform::LeveledLog& mediationLog() { return platform::LeveledLog::mediation(); }
+using medley::mediationLog;
 
-constexpr const char* sourceFileName(std::string_view path) {
-    auto slash = path.find_last_of('/');
-    return path.data() + (slash == std::string_view::npos ? 0 : slash + 1);
-}
-
-constexpr const char* ThisFile = sourceFileName(__FILE__);
+constexpr const char* ThisFile = medley::sourceFileName(__FILE__);
 
 // Whether random() has been seeded by the weighted choice; the transitions
 // seed it too but leave the mark alone.

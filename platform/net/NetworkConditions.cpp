@@ -8,7 +8,6 @@
 
 namespace platform {
 
-
 NetworkConditions& NetworkConditions::shared() {
     // Never destroyed: reachabilities held by other singletons may outlive static destruction.
     static auto* conditions = new NetworkConditions;

@@ -1,6 +1,7 @@
 #include "platform/services/GameServiceStore.h"
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SQLiteHandles.h"
 
 #include <sqlite3.h>
 
@@ -11,15 +12,8 @@ namespace platform {
 
 namespace {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using sqlite::Connection;
+using sqlite::Statement;
 
 constexpr const char* schema = R"(
 CREATE TABLE IF NOT EXISTS scores (

@@ -1,11 +1,11 @@
 #include "platform/sim/DeviceProfile.h"
 
+#include "platform/core/ASCIICase.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONReader.h"
 #include "platform/foundation/JSONWriter.h"
-#include "platform/core/ASCIICase.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"

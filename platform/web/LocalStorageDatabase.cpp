@@ -3,6 +3,7 @@
 #include "platform/core/ASCIICase.h"
 #include "platform/core/NumericCompare.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SQLiteHandles.h"
 
 #include <sqlite3.h>
 
@@ -15,15 +16,8 @@ namespace {
 
 constexpr std::string_view errorDomain = "TWLocalStorageErrorDomain";
 
-struct ConnectionCloser {
-    void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using sqlite::Connection;
+using sqlite::Statement;
 
 Error sqliteError(sqlite3* connection, int code, std::string_view path) {
     std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(code);

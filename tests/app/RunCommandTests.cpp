@@ -4,9 +4,9 @@
 #include "app/StartPageCipher.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/TemporaryDirectory.h"
-#include "tests/support/medley/MedleyTestSupport.h"
 #include "tests/support/ToneFile.h"
 #include "tests/support/Watchdog.h"
+#include "tests/support/medley/MedleyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +149,9 @@ document.addEventListener('deviceready', function () {
     directory.write("signout.json", R"json([{"at": 1, "signedIn": false},
         {"at": 2, "eval": "trellis.send('GameCenter', 'authenticateLocalPlayer', [])"}])json");
     std::string container = directory / "container";
-    ASSERT_EQ(run("run " + shellQuoted(app) + " --container " + shellQuoted(container)
-                  + " --virtual-time --for 5 --scenario " + shellQuoted(directory / "signout.json")
-                  + " --eval 'GameCenter.heard.join()'"),
+    ASSERT_EQ(
+        run("run " + shellQuoted(app) + " --container " + shellQuoted(container) + " --virtual-time --for 5 --scenario "
+            + shellQuoted(directory / "signout.json") + " --eval 'GameCenter.heard.join()'"),
         0)
         << err;
     EXPECT_NE(out.find("=> login,score,scoreFailed,loginFailed\n"), std::string::npos) << out;
@@ -188,14 +188,15 @@ TEST_F(RunCommandTest, the_banner_fetches_its_configuration_once_the_host_is_rea
     service.setAnswer({200, tw::test::configDocument({{9, "house", 1, 100}}, 30)});
     std::string app = writeGame("");
     writePlist("Game.app/Info.plist",
-        Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}, {"MedleyServiceURL", service.base().absoluteString()}}));
+        Value(Dictionary {
+            {"CFBundleIdentifier", "org.example.game"}, {"MedleyServiceURL", service.base().absoluteString()}}));
     writePlist("Game.app/Trellis.plist",
         Value(Dictionary {{"Plugins", Dictionary {}}, {"ExternalHosts", Array {"127.0.0.1"}}}));
     directory.write("offline.json", R"({"network": "none"})");
     directory.write("online-at-30.json", R"([{"at": 30, "network": "wifi"}])");
     std::string container = directory / "container";
-    std::string runOffline = "run " + shellQuoted(app) + " --container " + shellQuoted(container)
-        + " --device " + shellQuoted(directory / "offline.json") + " --virtual-time --scenario "
+    std::string runOffline = "run " + shellQuoted(app) + " --container " + shellQuoted(container) + " --device "
+        + shellQuoted(directory / "offline.json") + " --virtual-time --scenario "
         + shellQuoted(directory / "online-at-30.json");
 
     // Off the network the configuration waits; back on it, it is fetched and stored.
