@@ -324,6 +324,8 @@ TEST_F(MedleyViewTest, what_the_application_can_read_about_the_banner) {
     EXPECT_EQ(view->actualAdSize(), platform::Size(300, 60));
     EXPECT_EQ(view->mostRecentNetworkName(), "network n2");
     EXPECT_EQ(delegate->events, (Strings {"config", "ad", "animated"}));
+    // The impression ping ends before the test does.
+    EXPECT_TRUE(env.runUntil([&] { return service.pings().size() == 1; }));
 }
 
 TEST_F(MedleyViewTest, pre_fetching_loads_the_configuration_once_at_a_time) {
