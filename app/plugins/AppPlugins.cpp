@@ -1,5 +1,6 @@
 #include "app/plugins/AppPlugins.h"
 
+#include "app/plugins/AdManagerPlugin.h"
 #include "app/plugins/FlurryPlugin.h"
 #include "app/plugins/GameCenterPlugin.h"
 #include "app/plugins/SoundPlug.h"
@@ -8,4 +9,5 @@ void registerAppPlugins(platform::ClassRegistry& registry) {
     GameCenterPlugin::registerClass(registry);
     SoundPlug::registerClass(registry);
     FlurryPlugin::registerClass(registry);
+    AdManagerPlugin::registerClass(registry);
 }

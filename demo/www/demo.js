@@ -1,8 +1,9 @@
 // The demo page: shows what the native side told it once the device is ready,
 // then plays one round of the game's services: it signs the player in to the
 // game service, submits a score and an achievement, shows the leaderboard,
-// plays a sound and records analytics events. The links in the page do the
-// rest (achievements, the game service app, the sound again).
+// plays a sound, records analytics events and re-places the banner. The links
+// in the page do the rest (achievements, the game service app, the sound
+// again, the banner re-placed or removed).
 var demo = {
     board: 'tamberwhisk.demo.highscores',
     achievement: 'tamberwhisk.demo.first-round',
@@ -11,10 +12,14 @@ var demo = {
     base: '',
     game: 'not signed in',
 
-    // The game service and sound plugins read their arguments from the first
-    // place on, so they are sent without a callback (trellis.send).
+    // The game service, sound and banner plugins read their arguments from the
+    // first place on, so they are sent without a callback (trellis.send).
     gameService: function (action, args) { trellis.send('GameCenter', action, args || []); },
     playSound: function () { trellis.send('SoundPlug', 'play', [demo.sound]); },
+    // After the page turned: the banner goes back to the bottom centre.
+    resetBanner: function () { trellis.send('AdManager', 'resetPosition', []); },
+    // Until the next page load, which places a new banner.
+    removeBanner: function () { trellis.send('AdManager', 'removeAds', []); },
     logEvent: function (name) { trellis.exec('Flurry', 'logEvent', [name]); },
     logPageView: function (name) { trellis.exec('Flurry', 'logPageView', [name]); },
     showAchievements: function () { demo.gameService('showAchievements'); },
@@ -40,6 +45,7 @@ document.addEventListener('deviceready', function () {
     console.log('demo: ' + window.demoReport);
 
     demo.logPageView('title');
+    demo.resetBanner();
     demo.playSound();
     demo.gameService('authenticateLocalPlayer');
 }, false);
@@ -74,3 +80,5 @@ function handleOpenURL(url) {
     document.getElementById('launch-url').textContent = url;
     console.log('demo: opened ' + url);
 }
+
+window.addEventListener('orientationchange', demo.resetBanner, false);
