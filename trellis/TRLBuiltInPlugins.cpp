@@ -1,5 +1,9 @@
 #include "trellis/TRLBuiltInPlugins.h"
 
+#include "trellis/TRLConnection.h"
 #include "trellis/TRLDebugConsole.h"
 
-void registerBuiltInPlugins(platform::ClassRegistry& registry) { TRLDebugConsole::registerClass(registry); }
+void registerBuiltInPlugins(platform::ClassRegistry& registry) {
+    TRLConnection::registerClass(registry);
+    TRLDebugConsole::registerClass(registry);
+}

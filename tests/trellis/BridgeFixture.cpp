@@ -107,6 +107,7 @@ BridgeTest::BridgeTest() {
         {"Geolocation", "BridgeProbe"},
         {"Twin", "BridgeProbeTwin"},
         {"Debug Console", "TRLDebugConsole"},
+        {"NetworkStatus", "TRLConnection"},
         {"Ghost", "TRLNoSuchClass"},
         {"Unplugged", "NotAPlugin"},
     }));
