@@ -108,6 +108,7 @@ BridgeTest::BridgeTest() {
         {"Twin", "BridgeProbeTwin"},
         {"Debug Console", "TRLDebugConsole"},
         {"NetworkStatus", "TRLConnection"},
+        {"File", "TRLFile"},
         {"Ghost", "TRLNoSuchClass"},
         {"Unplugged", "NotAPlugin"},
     }));
