@@ -1,5 +1,11 @@
 #include "trellis/TRLBuiltInPlugins.h"
 
+#include "trellis/TRLConnection.h"
 #include "trellis/TRLDebugConsole.h"
+#include "trellis/TRLFile.h"
 
-void registerBuiltInPlugins(platform::ClassRegistry& registry) { TRLDebugConsole::registerClass(registry); }
+void registerBuiltInPlugins(platform::ClassRegistry& registry) {
+    TRLConnection::registerClass(registry);
+    TRLDebugConsole::registerClass(registry);
+    TRLFile::registerClass(registry);
+}

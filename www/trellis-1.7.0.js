@@ -289,6 +289,13 @@
     });
     global.GameCenter = gameCenter;
 
+    // Where the connection plugin writes the connection type; "unknown"
+    // until it has told the page otherwise.
+    if (global.navigator) {
+        var network = global.navigator.network || (global.navigator.network = {});
+        network.connection = network.connection || { type: 'unknown' };
+    }
+
     global.trellis = trellis;
 
     // "deviceready" once the native side is ready and the device is known.

@@ -1,40 +1,15 @@
 #include "platform/net/FileURLProtocol.h"
 
-#include "platform/core/ASCIICase.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/MIMETypes.h"
 #include "platform/net/URLError.h"
-
-#include <map>
 
 namespace platform {
 
 bool FileURLProtocol::canInitWithRequest(const URLRequest& request) { return request.URL().isFileURL(); }
 
 std::string FileURLProtocol::MIMETypeForExtension(std::string_view extension) {
-    static const std::map<std::string, std::string, std::less<>> types {
-        {"caf", "audio/x-caf"},
-        {"css", "text/css"},
-        {"gif", "image/gif"},
-        {"htm", "text/html"},
-        {"html", "text/html"},
-        {"jpeg", "image/jpeg"},
-        {"jpg", "image/jpeg"},
-        {"js", "application/x-javascript"},
-        {"json", "application/json"},
-        {"m4a", "audio/mp4"},
-        {"mov", "video/quicktime"},
-        {"mp3", "audio/mpeg"},
-        {"mp4", "video/mp4"},
-        {"pdf", "application/pdf"},
-        {"plist", "application/x-plist"},
-        {"png", "image/png"},
-        {"svg", "image/svg+xml"},
-        {"txt", "text/plain"},
-        {"wav", "audio/x-wav"},
-        {"xml", "text/xml"},
-    };
-    auto found = types.find(asciiLowercased(extension));
-    return found == types.end() ? "application/octet-stream" : found->second;
+    return MIMETypes::typeForExtension(extension).value_or("application/octet-stream");
 }
 
 void FileURLProtocol::startLoading() {

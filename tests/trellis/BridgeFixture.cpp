@@ -107,6 +107,8 @@ BridgeTest::BridgeTest() {
         {"Geolocation", "BridgeProbe"},
         {"Twin", "BridgeProbeTwin"},
         {"Debug Console", "TRLDebugConsole"},
+        {"NetworkStatus", "TRLConnection"},
+        {"File", "TRLFile"},
         {"Ghost", "TRLNoSuchClass"},
         {"Unplugged", "NotAPlugin"},
     }));
