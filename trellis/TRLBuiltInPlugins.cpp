@@ -1,5 +1,13 @@
 #include "trellis/TRLBuiltInPlugins.h"
 
+#include "trellis/TRLAccelerometer.h"
+#include "trellis/TRLBattery.h"
 #include "trellis/TRLDebugConsole.h"
+#include "trellis/TRLSplashScreenPlugin.h"
 
-void registerBuiltInPlugins(platform::ClassRegistry& registry) { TRLDebugConsole::registerClass(registry); }
+void registerBuiltInPlugins(platform::ClassRegistry& registry) {
+    TRLDebugConsole::registerClass(registry);
+    TRLAccelerometer::registerClass(registry);
+    TRLBattery::registerClass(registry);
+    TRLSplashScreenPlugin::registerClass(registry);
+}

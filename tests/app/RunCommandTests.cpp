@@ -4,9 +4,9 @@
 #include "app/StartPageCipher.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/TemporaryDirectory.h"
-#include "tests/support/medley/MedleyTestSupport.h"
 #include "tests/support/ToneFile.h"
 #include "tests/support/Watchdog.h"
+#include "tests/support/medley/MedleyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +149,9 @@ document.addEventListener('deviceready', function () {
     directory.write("signout.json", R"json([{"at": 1, "signedIn": false},
         {"at": 2, "eval": "trellis.send('GameCenter', 'authenticateLocalPlayer', [])"}])json");
     std::string container = directory / "container";
-    ASSERT_EQ(run("run " + shellQuoted(app) + " --container " + shellQuoted(container)
-                  + " --virtual-time --for 5 --scenario " + shellQuoted(directory / "signout.json")
-                  + " --eval 'GameCenter.heard.join()'"),
+    ASSERT_EQ(
+        run("run " + shellQuoted(app) + " --container " + shellQuoted(container) + " --virtual-time --for 5 --scenario "
+            + shellQuoted(directory / "signout.json") + " --eval 'GameCenter.heard.join()'"),
         0)
         << err;
     EXPECT_NE(out.find("=> login,score,scoreFailed,loginFailed\n"), std::string::npos) << out;
@@ -188,14 +188,15 @@ TEST_F(RunCommandTest, the_banner_fetches_its_configuration_once_the_host_is_rea
     service.setAnswer({200, tw::test::configDocument({{9, "house", 1, 100}}, 30)});
     std::string app = writeGame("");
     writePlist("Game.app/Info.plist",
-        Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}, {"MedleyServiceURL", service.base().absoluteString()}}));
+        Value(Dictionary {
+            {"CFBundleIdentifier", "org.example.game"}, {"MedleyServiceURL", service.base().absoluteString()}}));
     writePlist("Game.app/Trellis.plist",
         Value(Dictionary {{"Plugins", Dictionary {}}, {"ExternalHosts", Array {"127.0.0.1"}}}));
     directory.write("offline.json", R"({"network": "none"})");
     directory.write("online-at-30.json", R"([{"at": 30, "network": "wifi"}])");
     std::string container = directory / "container";
-    std::string runOffline = "run " + shellQuoted(app) + " --container " + shellQuoted(container)
-        + " --device " + shellQuoted(directory / "offline.json") + " --virtual-time --scenario "
+    std::string runOffline = "run " + shellQuoted(app) + " --container " + shellQuoted(container) + " --device "
+        + shellQuoted(directory / "offline.json") + " --virtual-time --scenario "
         + shellQuoted(directory / "online-at-30.json");
 
     // Off the network the configuration waits; back on it, it is fetched and stored.
@@ -347,6 +348,10 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         {R"([{"at": 1, "screenshot": ""}])", "step 0: \"screenshot\" must be a file path text"},
         {R"([{"at": 1, "signedIn": 1}])", "step 0: \"signedIn\" must be true or false"},
         {R"([{"at": 1, "dismissModal": false}])", "step 0: \"dismissModal\" must be true"},
+        {R"([{"at": 1, "acceleration": [0, 0]}])", "step 0: \"acceleration\" must be [x, y, z]"},
+        {R"([{"at": 1, "battery": {"state": 4, "level": 0.5}}])", "step 0: \"battery\" must be {\"state\""},
+        {R"([{"at": 1, "battery": {"state": 1, "level": 2}}])", "step 0: \"battery\" must be {\"state\""},
+        {R"([{"at": 1, "battery": {"state": 1}}])", "step 0: \"battery\" must be {\"state\""},
     };
     for (const auto& row : rows) {
         directory.write("scenario.json", row.scenario);
