@@ -41,6 +41,31 @@ std::optional<platform::Point> readPoint(const Value& value) {
     return platform::Point {*x, *y};
 }
 
+std::optional<platform::Accelerometer::Reading> readAcceleration(const Value& value) {
+    const platform::Array* axes = value.array();
+    if (!axes || axes->size() != 3)
+        return std::nullopt;
+    auto x = readFiniteNumber((*axes)[0]);
+    auto y = readFiniteNumber((*axes)[1]);
+    auto z = readFiniteNumber((*axes)[2]);
+    if (!x || !y || !z)
+        return std::nullopt;
+    return platform::Accelerometer::Reading {*x, *y, *z};
+}
+
+std::optional<platform::Battery::Reading> readBattery(const Value& value) {
+    const platform::Dictionary* battery = value.dictionary();
+    if (!battery || battery->size() != 2)
+        return std::nullopt;
+    const Value* stateValue = battery->find("state");
+    const Value* levelValue = battery->find("level");
+    auto state = stateValue && stateValue->isInteger() ? stateValue->integer() : std::nullopt;
+    auto level = levelValue ? readFiniteNumber(*levelValue) : std::nullopt;
+    if (!state || *state < 0 || *state > 3 || !level || !DeviceProfile::isBatteryLevel(*level))
+        return std::nullopt;
+    return platform::Battery::Reading {static_cast<platform::BatteryState>(*state), *level};
+}
+
 std::optional<platform::DeviceOrientation> readOrientation(const Value& value) {
     auto number = value.isInteger() ? value.integer() : std::nullopt;
     if (!number || *number < 1 || *number > 4)
@@ -159,6 +184,14 @@ void performNetwork(ScenarioContext& context, const DeviceProfile::Network& netw
     context.automation().setNetwork(network);
 }
 
+void performAcceleration(ScenarioContext& context, const platform::Accelerometer::Reading& reading) {
+    context.automation().setAcceleration(reading);
+}
+
+void performBattery(ScenarioContext& context, const platform::Battery::Reading& reading) {
+    context.automation().setBattery(reading);
+}
+
 const std::vector<ScenarioAction>& table() {
     static const std::vector<ScenarioAction> actions {
         ScenarioAction::entry<platform::Point>("tap", "[x, y]: two numbers, screen points", readPoint, performTap),
@@ -176,6 +209,10 @@ const std::vector<ScenarioAction>& table() {
         ScenarioAction::entry<std::string>("screenshot", "a file path text", readPath, performScreenshot),
         ScenarioAction::entry<bool>("signedIn", "true or false", readFlag, performSignedIn),
         ScenarioAction::entry<bool>("dismissModal", "true", readTrue, performDismissModal),
+        ScenarioAction::entry<platform::Accelerometer::Reading>(
+            "acceleration", "[x, y, z]: three numbers, in g", readAcceleration, performAcceleration),
+        ScenarioAction::entry<platform::Battery::Reading>(
+            "battery", R"({"state": an integer 0 to 3, "level": a number 0 to 1 or -1})", readBattery, performBattery),
     };
     return actions;
 }
@@ -189,8 +226,7 @@ const ScenarioAction* ScenarioAction::named(std::string_view name) {
 }
 
 bool ScenarioAction::isPlanned(std::string_view name) {
-    static constexpr std::array<std::string_view, 12> planned {"location", "locationError", "locationServices",
-        "heading", "acceleration", "battery", "closeBrowser", "pickPhoto", "pickMovie", "cancelPicker", "pickPerson",
-        "savePerson"};
+    static constexpr std::array<std::string_view, 10> planned {"location", "locationError", "locationServices",
+        "heading", "closeBrowser", "pickPhoto", "pickMovie", "cancelPicker", "pickPerson", "savePerson"};
     return std::ranges::find(planned, name) != planned.end();
 }

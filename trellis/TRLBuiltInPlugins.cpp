@@ -1,11 +1,17 @@
 #include "trellis/TRLBuiltInPlugins.h"
 
+#include "trellis/TRLAccelerometer.h"
+#include "trellis/TRLBattery.h"
 #include "trellis/TRLConnection.h"
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
+#include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
-    TRLConnection::registerClass(registry);
     TRLDebugConsole::registerClass(registry);
+    TRLConnection::registerClass(registry);
     TRLFile::registerClass(registry);
+    TRLAccelerometer::registerClass(registry);
+    TRLBattery::registerClass(registry);
+    TRLSplashScreenPlugin::registerClass(registry);
 }

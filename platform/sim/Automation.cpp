@@ -17,8 +17,16 @@ void Automation::startDevice(const DeviceProfile& profile) {
     Device::currentDevice().reset();
     ViewAnimation::reset();
     SystemSounds::shared().reset();
+    Accelerometer::sharedAccelerometer().reset();
+    Battery::shared().reset();
     profile.apply();
 }
+
+void Automation::setAcceleration(const Accelerometer::Reading& reading) {
+    Accelerometer::sharedAccelerometer().setReading(reading);
+}
+
+void Automation::setBattery(const Battery::Reading& reading) { Battery::shared().setReading(reading); }
 
 void Automation::advance(Duration appTime) { loop_->runFor(appTime); }
 

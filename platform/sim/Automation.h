@@ -3,7 +3,8 @@
 // simulated phone, for tests and the command line: start the device with a
 // profile, let app time pass, tap, press alert buttons, close the screen
 // shown modally, send application state changes and memory warnings, turn
-// the device, open a URL in the app, change the network, sign the
+// the device, open a URL in the app, change the network, the acceleration
+// and the battery, sign the
 // game-service account in or out, and take a screenshot. Main thread; the
 // loop is the one that runs the app.
 
@@ -31,7 +32,8 @@ public:
 
     // A freshly started device: the application as before launch, the device
     // upright with no orientation notifications, no animations under way, no
-    // system sounds made or played, then the profile applied.
+    // system sounds made or played, the accelerometer off and the battery not
+    // monitored, then the profile applied.
     static void startDevice(const DeviceProfile& profile);
 
     // Runs the loop for appTime (on a virtual clock, without waiting).
@@ -64,6 +66,11 @@ public:
     // Makes host (a name or an address, without case) answer with condition
     // while the device is connected; none lets it follow the network again.
     void setHostReachability(std::string_view host, std::optional<NetworkConditions::HostCondition> condition);
+
+    // The accelerometer's next samples read this, in g.
+    void setAcceleration(const Accelerometer::Reading& reading);
+    // The battery changes; notifications only while the app monitors it.
+    void setBattery(const Battery::Reading& reading);
 
     // The system asks the app to open url; the app delegate's answer.
     bool openURL(const std::optional<URL>& url);

@@ -194,6 +194,67 @@ Field gameServiceField() {
         }};
 }
 
+// The accelerometer's reading in g: [x, y, z], three finite numbers.
+Field accelerationField() {
+    return {"acceleration",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            const Array* items = value.array();
+            if (!items || items->size() != 3)
+                return wrongKind(path, "an array of three numbers");
+            double axes[3];
+            for (std::size_t index = 0; index < 3; ++index) {
+                auto number = numberOf((*items)[index]);
+                if (!number)
+                    return wrongKind(path, "an array of three numbers");
+                if (!std::isfinite(*number))
+                    return badValue(path, "finite numbers");
+                axes[index] = *number;
+            }
+            profile.acceleration = {axes[0], axes[1], axes[2]};
+            return {};
+        },
+        [](const DeviceProfile& profile) {
+            return Value(
+                Array {Value(profile.acceleration.x), Value(profile.acceleration.y), Value(profile.acceleration.z)});
+        }};
+}
+
+Field batteryField() {
+    static const std::vector<Field> battery {
+        {"state",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (!value.isInteger())
+                    return wrongKind(path, "an integer");
+                if (*value.integer() < 0 || *value.integer() > 3)
+                    return badValue(path, "0, 1, 2 or 3");
+                profile.battery.state = static_cast<BatteryState>(*value.integer());
+                return {};
+            },
+            [](const DeviceProfile& profile) { return Value(static_cast<std::int64_t>(profile.battery.state)); }},
+        {"level",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                auto number = numberOf(value);
+                if (!number)
+                    return wrongKind(path, "a number");
+                if (!DeviceProfile::isBatteryLevel(*number))
+                    return badValue(path, "from 0 to 1, or -1");
+                profile.battery.level = *number;
+                return {};
+            },
+            [](const DeviceProfile& profile) { return Value(profile.battery.level); }},
+    };
+    return {"battery",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) {
+            return readObject(value, battery, profile, path);
+        },
+        [](const DeviceProfile& profile) {
+            Dictionary written;
+            for (const Field& field : battery)
+                written.set(std::string(field.name), field.write(profile));
+            return Value(std::move(written));
+        }};
+}
+
 Field orientationField() {
     return {"orientation",
         [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
@@ -274,6 +335,8 @@ const std::vector<Field>& profileFields() {
         textListField("urlSchemes", &DeviceProfile::urlSchemes),
         textListField("platformClasses", &DeviceProfile::platformClasses),
         gameServiceField(),
+        accelerationField(),
+        batteryField(),
     };
     return fields;
 }
@@ -357,6 +420,8 @@ void DeviceProfile::apply() const {
     Locale::setCurrentLocaleIdentifier(locale);
     Application::sharedApplication().setOtherAppURLSchemes(urlSchemes);
     GameService::shared().configureAccount(gameService.signedIn, gameService.player);
+    Accelerometer::sharedAccelerometer().setReading(acceleration);
+    Battery::shared().setReading(battery);
     NetworkConditions::shared().reset(interfaceFor(network), hostReachability);
     for (const std::string& optional : optionalPlatformClasses()) {
         if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
@@ -364,6 +429,8 @@ void DeviceProfile::apply() const {
     }
     currentProfile() = *this;
 }
+
+bool DeviceProfile::isBatteryLevel(double level) { return level == -1 || (level >= 0 && level <= 1); }
 
 const DeviceProfile& DeviceProfile::current() { return currentProfile(); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // platform::sim::DeviceProfile — what the simulated phone is: kind, model,
 // system, name, locale, screen, orientation, multitasking, network, the URL
-// schemes other apps handle, which optional platform classes exist, and the
-// game-service account.
+// schemes other apps handle, which optional platform classes exist, the
+// game-service account, and what the accelerometer and battery read.
 // docs/device-profile.md describes the JSON form field by field; the shipped
 // profiles are profiles/phone.json and profiles/tablet.json.
 //
@@ -13,8 +13,10 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/graphics/Geometry.h"
-#include "platform/services/GameService.h"
 #include "platform/net/NetworkConditions.h"
+#include "platform/sensors/Accelerometer.h"
+#include "platform/sensors/Battery.h"
+#include "platform/services/GameService.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
 
@@ -54,6 +56,9 @@ public:
         friend bool operator==(const GameServiceAccount&, const GameServiceAccount&) = default;
     };
     GameServiceAccount gameService;
+    // The accelerometer's reading in g (lying flat face up) and the battery.
+    Accelerometer::Reading acceleration;
+    Battery::Reading battery;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();
@@ -67,12 +72,15 @@ public:
 
     // Sets the screen, the device's identity and orientation, the locale, the
     // network conditions, the schemes other apps handle and the game-service
-    // account (no player authenticated yet), and removes the optional platform
-    // classes the profile leaves out from the class registry. Remembered as
-    // current().
+    // account (no player authenticated yet), the accelerometer's and battery's
+    // readings, and removes the optional platform classes the profile leaves
+    // out from the class registry. Remembered as current().
     void apply() const;
     // The profile applied last; the built-in phone before any.
     static const DeviceProfile& current();
+
+    // A battery level the device can report: 0 to 1, or -1 for unknown.
+    static bool isBatteryLevel(double level);
 
     static NetworkConditions::Interface interfaceFor(Network network);
 

@@ -3,6 +3,9 @@
 
 #include "app/Scenario.h"
 #include "app/ScenarioRunner.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/sensors/Accelerometer.h"
+#include "platform/sensors/Battery.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
@@ -89,6 +92,24 @@ TEST_F(ScenarioRunnerTest, steps_act_at_their_times_from_the_start_and_equal_tim
         "tamberwhisk run: scenario step 5 (alertButton): no alert with a button 0 on screen\n"
         "tamberwhisk run: scenario step 6 (tap): nothing on screen at 400, 50\n");
     EXPECT_FALSE(runner->failed());
+}
+
+TEST_F(ScenarioRunnerTest, acceleration_and_battery_change_the_sensors_at_their_times) {
+    auto& battery = platform::Battery::shared();
+    battery.setMonitoringEnabled(true);
+    auto observer = std::make_shared<int>();
+    platform::NotificationCenter::defaultCenter().addObserver(observer,
+        std::string(platform::Battery::LevelDidChangeNotification),
+        [&](const platform::Notification&) { record("level " + std::to_string(battery.level()).substr(0, 4)); });
+    start(R"([
+        {"at": 1, "acceleration": [0, -1, 0.5]},
+        {"at": 2, "battery": {"state": 2, "level": 0.5}}
+    ])");
+    device.automation.advance(platform::seconds(2));
+    EXPECT_EQ(
+        platform::Accelerometer::sharedAccelerometer().reading(), (platform::Accelerometer::Reading {0, -1, 0.5}));
+    EXPECT_EQ(battery.state(), platform::BatteryState::Charging);
+    EXPECT_EQ(happened, (std::vector<std::string> {"level 0.50 at 2.0"}));
 }
 
 TEST_F(ScenarioRunnerTest, steps_not_yet_run_never_run_once_the_runner_is_gone) {

@@ -83,6 +83,18 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
         {R"({"hostReachability": {"a.example": "down"}})", DeviceProfile::BadValue,
             R"(device profile: field "hostReachability.a.example" must be "unresolvable", "connectionRequired", )"
             R"("connectionOnTraffic" or "interventionRequired")"},
+        {R"({"acceleration": [0, 1]})", DeviceProfile::WrongKind,
+            R"(device profile: field "acceleration" must be an array of three numbers)"},
+        {R"({"acceleration": [0, "1", 0]})", DeviceProfile::WrongKind,
+            R"(device profile: field "acceleration" must be an array of three numbers)"},
+        {R"({"battery": {"state": 4}})", DeviceProfile::BadValue,
+            R"(device profile: field "battery.state" must be 0, 1, 2 or 3)"},
+        {R"({"battery": {"level": 1.5}})", DeviceProfile::BadValue,
+            R"(device profile: field "battery.level" must be from 0 to 1, or -1)"},
+        {R"({"battery": {"level": -0.5}})", DeviceProfile::BadValue,
+            R"(device profile: field "battery.level" must be from 0 to 1, or -1)"},
+        {R"({"battery": {"state": "full"}})", DeviceProfile::WrongKind,
+            R"(device profile: field "battery.state" must be an integer)"},
     };
     for (const Row& row : rows) {
         auto profile = DeviceProfile::fromJSON(row.json);
@@ -141,4 +153,25 @@ TEST(DeviceProfile, host_reachability_reads_in_lower_case_and_round_trips) {
     auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
     ASSERT_TRUE(reread.hasValue());
     EXPECT_TRUE(reread.value() == profile.value());
+}
+
+TEST(DeviceProfile, the_sensor_readings_round_trip_and_apply) {
+    tw::test::SimulatedDevice phone;
+    auto profile = DeviceProfile::fromJSON(R"({"acceleration": [0.5, -1, 0], "battery": {"state": 2, "level": 0.25}})");
+    ASSERT_TRUE(profile.hasValue()) << profile.error().localizedDescription();
+    EXPECT_EQ(profile.value().acceleration, (platform::Accelerometer::Reading {0.5, -1, 0}));
+    EXPECT_EQ(profile.value().battery, (platform::Battery::Reading {platform::BatteryState::Charging, 0.25}));
+    auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
+    ASSERT_TRUE(reread.hasValue());
+    EXPECT_TRUE(reread.value() == profile.value());
+
+    platform::sim::Automation::startDevice(profile.value());
+    EXPECT_EQ(platform::Accelerometer::sharedAccelerometer().reading(), profile.value().acceleration);
+    auto& battery = platform::Battery::shared();
+    EXPECT_FALSE(battery.isMonitoringEnabled());
+    battery.setMonitoringEnabled(true);
+    EXPECT_EQ(battery.state(), platform::BatteryState::Charging);
+    EXPECT_FLOAT_EQ(battery.level(), 0.25);
+    platform::sim::Automation::startDevice(DeviceProfile::phone());
+    EXPECT_FALSE(battery.isMonitoringEnabled());
 }
