@@ -3,6 +3,7 @@
 #include "platform/net/URLError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -58,7 +59,17 @@ URLConnection::URLConnection(
     delegate_(std::move(delegate)),
     loop_(std::move(loop)) {}
 
+namespace {
+
+std::atomic<int> liveLoads {0};
+
+} // namespace
+
+int URLConnection::loadsInFlight() { return liveLoads.load(); }
+
 URLConnection::~URLConnection() {
+    if (countedInFlight_ && !ended_)
+        --liveLoads;
     if (protocol_)
         protocol_->stopLoading();
 }
@@ -67,8 +78,11 @@ void URLConnection::start() {
     if (started_)
         return;
     started_ = true;
-    if (auto loop = loop_.lock())
+    if (auto loop = loop_.lock()) {
+        countedInFlight_ = true;
+        ++liveLoads;
         loop->dispatch([self = shared_from_this()] { self->load(self->originalRequest_); });
+    }
 }
 
 void URLConnection::cancel() {
@@ -201,6 +215,8 @@ void URLConnection::fail(const Error& error, bool stopProtocol) {
 }
 
 void URLConnection::end(bool stopProtocol) {
+    if (countedInFlight_ && !ended_)
+        --liveLoads;
     ended_ = true;
     auto protocol = std::move(protocol_);
     protocol_ = nullptr;

@@ -83,6 +83,10 @@ public:
     // load's time-out still runs on the platform clock (a virtual clock jumps
     // ahead, as after any blocking call). The load passes the URL protocols
     // like any other.
+    // Loads started on some loop that have not finished, failed or been
+    // cancelled yet (a process may wait for its fire-and-forget requests).
+    static int loadsInFlight();
+
     static ErrorOr<URLConnectionResult> sendSynchronousRequest(
         const URLRequest& request, const std::shared_ptr<RunLoop>& callerLoop = RunLoop::main());
 
@@ -135,6 +139,7 @@ private:
     int redirects_ = 0;
     bool started_ = false;
     bool ended_ = false;
+    bool countedInFlight_ = false;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "medley/internal/MedleyConfigStore.h"
 #include "medley/internal/MedleyView.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/URLConnection.h"
 #include "platform/ui/Application.h"
 #include "tests/support/medley/MedleyViewFixture.h"
 
@@ -325,7 +326,8 @@ TEST_F(MedleyViewTest, what_the_application_can_read_about_the_banner) {
     EXPECT_EQ(view->mostRecentNetworkName(), "network n2");
     EXPECT_EQ(delegate->events, (Strings {"config", "ad", "animated"}));
     // The impression ping ends before the test does.
-    EXPECT_TRUE(env.runUntil([&] { return service.pings().size() == 1; }));
+    EXPECT_TRUE(env.runUntil([] { return platform::URLConnection::loadsInFlight() == 0; }));
+    EXPECT_EQ(service.pings().size(), 1u);
 }
 
 TEST_F(MedleyViewTest, pre_fetching_loads_the_configuration_once_at_a_time) {
