@@ -271,6 +271,13 @@ void TRLFile::answerError(const std::string& callbackId, int code) {
     answer(callbackId, *TRLPluginResult::resultWithStatus_messageAsInt(TRLResultStatus::Ok, code), false);
 }
 
+void TRLFile::answerEntry(const std::string& callbackId, const std::string& fullPath, bool isDirectory) {
+    answer(callbackId,
+        *TRLPluginResult::resultWithStatus_messageAsDictionary(
+            TRLResultStatus::Ok, getDirectoryEntry_isDirectory(fullPath, isDirectory)),
+        true);
+}
+
 void TRLFile::answerOk(const std::string& callbackId) {
     answer(callbackId, *TRLPluginResult::resultWithStatus(TRLResultStatus::Ok), true);
 }
@@ -330,10 +337,7 @@ void TRLFile::resolveLocalFileSystemURI(platform::Array& arguments, platform::Di
         answerError(*callbackId, NotFound);
         return;
     }
-    answer(*callbackId,
-        *TRLPluginResult::resultWithStatus_messageAsDictionary(TRLResultStatus::Ok,
-            getDirectoryEntry_isDirectory(PathContainment::lexicallyNormalized(path), isDirectory)),
-        true);
+    answerEntry(*callbackId, PathContainment::lexicallyNormalized(path), isDirectory);
 }
 
 void TRLFile::getDirectory(platform::Array& arguments, platform::Dictionary& options) {
@@ -393,10 +397,7 @@ void TRLFile::getFile(platform::Array& arguments, platform::Dictionary& options)
             return;
         }
     }
-    answer(*callbackId,
-        *TRLPluginResult::resultWithStatus_messageAsDictionary(
-            TRLResultStatus::Ok, getDirectoryEntry_isDirectory(PathContainment::lexicallyNormalized(fullPath), getDir)),
-        true);
+    answerEntry(*callbackId, PathContainment::lexicallyNormalized(fullPath), getDir);
 }
 
 void TRLFile::getParent(platform::Array& arguments, platform::Dictionary&) {
@@ -418,10 +419,7 @@ void TRLFile::getParent(platform::Array& arguments, platform::Dictionary&) {
         answerError(*callbackId, parentInside.isError() ? Security : NotFound);
         return;
     }
-    answer(*callbackId,
-        *TRLPluginResult::resultWithStatus_messageAsDictionary(
-            TRLResultStatus::Ok, getDirectoryEntry_isDirectory(parent, isDirectory)),
-        true);
+    answerEntry(*callbackId, parent, isDirectory);
 }
 
 void TRLFile::getMetadata(platform::Array& arguments, platform::Dictionary&) {
@@ -630,10 +628,7 @@ void TRLFile::copyOrMove(platform::Array& arguments, bool copy, const char* func
         answerError(*callbackId, copyMoveCode(done.error()));
         return;
     }
-    answer(*callbackId,
-        *TRLPluginResult::resultWithStatus_messageAsDictionary(
-            TRLResultStatus::Ok, getDirectoryEntry_isDirectory(newPathText, sourceIsDirectory)),
-        true);
+    answerEntry(*callbackId, newPathText, sourceIsDirectory);
 }
 
 void TRLFile::getFileMetadata(platform::Array& arguments, platform::Dictionary&) {

@@ -90,6 +90,8 @@ private:
     void answer(const std::string& callbackId, const TRLPluginResult& result, bool success);
     void answerError(const std::string& callbackId, int code);
     void answerOk(const std::string& callbackId);
+    // The success answer with the entry for fullPath.
+    void answerEntry(const std::string& callbackId, const std::string& fullPath, bool isDirectory);
     // Takes the callback identifier and checks the count; none when the action stops.
     std::optional<std::string> begin(platform::Array& arguments, unsigned count, const char* function);
     void copyOrMove(platform::Array& arguments, bool copy, const char* function);

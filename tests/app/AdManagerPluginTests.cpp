@@ -35,14 +35,6 @@ protected:
     }
 
     void send(std::string_view action) { evaluate("trellis.send('Ads', '" + std::string(action) + "', [])"); }
-    std::vector<std::shared_ptr<MedleyView>> bannersInWebView() const {
-        std::vector<std::shared_ptr<MedleyView>> banners;
-        for (auto& subview : webView()->subviews())
-            if (auto banner = std::dynamic_pointer_cast<MedleyView>(subview))
-                banners.push_back(banner);
-        return banners;
-    }
-    long count(std::string_view line) const { return std::ranges::count(device.log.lines(), line); }
     static Rect bottomCentre(platform::Size container) {
         return Rect((container.width - 320) / 2, container.height - 50, 320, 50);
     }
@@ -65,7 +57,7 @@ TEST_F(AdManagerPluginTest, resetPosition_re_places_the_banner_in_the_turned_vie
     EXPECT_EQ(banners.front()->frame(), bottomCentre(portrait));
 
     send("resetPosition");
-    EXPECT_EQ(count("[** Fire **] Medley deviceRotated"), 1);
+    EXPECT_EQ(loggedCount("[** Fire **] Medley deviceRotated"), 1);
     EXPECT_EQ(bannersInWebView(), banners) << "re-placed, not replaced";
     EXPECT_EQ(banners.front()->frame(), bottomCentre(landscape));
     EXPECT_EQ(AdManager::getInstance()->medleyView(), banners.front());
@@ -93,7 +85,7 @@ TEST_F(AdManagerPluginTest, removeAds_takes_the_banner_away_until_the_next_page_
 
     webView()->reload();
     run(5);
-    EXPECT_EQ(count("now is add adview"), 1);
+    EXPECT_EQ(loggedCount("now is add adview"), 1);
     auto banners = bannersInWebView();
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_EQ(AdManager::getInstance()->medleyView(), banners.front());

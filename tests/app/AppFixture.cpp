@@ -9,6 +9,7 @@
 #include "trellis/TRLBuiltInPlugins.h"
 #include "trellis/TRLURLProtocol.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -86,6 +87,16 @@ std::shared_ptr<platform::HeadlessWebView> AppTest::webView() const {
     auto controller = host();
     return controller ? std::dynamic_pointer_cast<platform::HeadlessWebView>(controller->webView()) : nullptr;
 }
+
+std::vector<std::shared_ptr<MedleyView>> AppTest::bannersInWebView() const {
+    std::vector<std::shared_ptr<MedleyView>> banners;
+    for (auto& subview : webView()->subviews())
+        if (auto banner = std::dynamic_pointer_cast<MedleyView>(subview))
+            banners.push_back(banner);
+    return banners;
+}
+
+long AppTest::loggedCount(std::string_view line) const { return std::ranges::count(device.log.lines(), line); }
 
 std::string AppTest::evaluate(std::string_view script) const {
     auto view = webView();

@@ -6,6 +6,7 @@
 // main loop, with the system log captured.
 
 #include "app/AppDelegate.h"
+#include "medley/internal/MedleyView.h"
 #include "platform/core/Value.h"
 #include "platform/ui/LaunchOptions.h"
 #include "platform/web/HeadlessWebView.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw::test {
 
@@ -43,6 +45,10 @@ protected:
     std::shared_ptr<platform::HeadlessWebView> webView() const;
     std::string evaluate(std::string_view script) const;
     bool logged(std::string_view line) const { return device.log.contains(line); }
+    // The banner views in the page's web view.
+    std::vector<std::shared_ptr<MedleyView>> bannersInWebView() const;
+    // How many log lines are exactly line.
+    long loggedCount(std::string_view line) const;
 
     SimulatedDevice device;
     CurrentAppContainer container;

@@ -26,18 +26,6 @@ protected:
         MedleyConfigStore::resetStore();
     }
 
-    std::vector<std::shared_ptr<MedleyView>> bannersInWebView() const {
-        std::vector<std::shared_ptr<MedleyView>> banners;
-        for (auto& subview : webView()->subviews())
-            if (auto banner = std::dynamic_pointer_cast<MedleyView>(subview))
-                banners.push_back(banner);
-        return banners;
-    }
-    int count(std::string_view line) const {
-        auto lines = device.log.lines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-
     tw::test::MedleyServiceStandIn service;
 };
 
@@ -47,7 +35,7 @@ TEST_F(BannerPlacementTest, every_page_load_places_one_banner_at_the_bottom_cent
     writeSettings({{"ExternalHosts", platform::Array {"127.0.0.1"}}});
     launch();
     ASSERT_TRUE(webView());
-    EXPECT_EQ(count("now is add adview"), 1);
+    EXPECT_EQ(loggedCount("now is add adview"), 1);
     auto banners = bannersInWebView();
     ASSERT_EQ(banners.size(), 1u);
     auto size = webView()->bounds().size;
@@ -63,7 +51,7 @@ TEST_F(BannerPlacementTest, every_page_load_places_one_banner_at_the_bottom_cent
 
     webView()->reload();
     run(5);
-    EXPECT_EQ(count("now is add adview"), 2);
+    EXPECT_EQ(loggedCount("now is add adview"), 2);
     auto replaced = bannersInWebView();
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_NE(replaced.front(), banners.front());
