@@ -267,6 +267,16 @@ void TRLFile::answer(const std::string& callbackId, const TRLPluginResult& resul
     writeJavascript(success ? result.toSuccessCallbackString(callbackId) : result.toErrorCallbackString(callbackId));
 }
 
+std::optional<PathContainment::Contained> TRLFile::containedOrRefuse(
+    const std::string& callbackId, std::string_view path) {
+    auto inside = contained(path);
+    if (inside.isError()) {
+        answerError(callbackId, Security);
+        return std::nullopt;
+    }
+    return std::move(inside.value());
+}
+
 void TRLFile::answerError(const std::string& callbackId, int code) {
     answer(callbackId, *TRLPluginResult::resultWithStatus_messageAsInt(TRLResultStatus::Ok, code), false);
 }
@@ -327,11 +337,9 @@ void TRLFile::resolveLocalFileSystemURI(platform::Array& arguments, platform::Di
         return;
     }
     const std::string path = url->path();
-    auto inside = contained(path);
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, path);
+    if (!inside)
         return;
-    }
     bool isDirectory = false;
     if (!files().fileExistsAtPath(inside.value().path, &isDirectory)) {
         answerError(*callbackId, NotFound);
@@ -361,11 +369,9 @@ void TRLFile::getFile(platform::Array& arguments, platform::Dictionary& options)
         && !isAtOrBelow(
             PathContainment::lexicallyNormalized(*requested), PathContainment::lexicallyNormalized(*parent)))
         fullPath = appended(*parent, *requested);
-    auto inside = contained(fullPath);
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, fullPath);
+    if (!inside)
         return;
-    }
     const std::string& path = inside.value().path;
     const bool create = flag(options, "create");
     const bool exclusive = flag(options, "exclusive");
@@ -405,11 +411,9 @@ void TRLFile::getParent(platform::Array& arguments, platform::Dictionary&) {
     if (!callbackId)
         return;
     const std::string given = PathContainment::lexicallyNormalized(textAt(arguments, 0).value_or(""));
-    auto inside = contained(textAt(arguments, 0).value_or(""));
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, textAt(arguments, 0).value_or(""));
+    if (!inside)
         return;
-    }
     std::string parent = given;
     if (!inside.value().isRoot)
         parent = given.substr(0, std::max<std::size_t>(given.rfind('/'), 1));
@@ -505,11 +509,9 @@ void TRLFile::remove(platform::Array& arguments, platform::Dictionary&) {
     auto callbackId = begin(arguments, 1, "-[TRLFile remove:withDict:]");
     if (!callbackId)
         return;
-    auto inside = contained(textAt(arguments, 0).value_or(""));
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, textAt(arguments, 0).value_or(""));
+    if (!inside)
         return;
-    }
     if (inside.value().isRoot) {
         answerError(*callbackId, NoModificationAllowed);
         return;
@@ -530,11 +532,9 @@ void TRLFile::removeRecursively(platform::Array& arguments, platform::Dictionary
     auto callbackId = begin(arguments, 1, "-[TRLFile removeRecursively:withDict:]");
     if (!callbackId)
         return;
-    auto inside = contained(textAt(arguments, 0).value_or(""));
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, textAt(arguments, 0).value_or(""));
+    if (!inside)
         return;
-    }
     if (inside.value().isRoot) {
         answerError(*callbackId, NoModificationAllowed);
         return;
@@ -638,11 +638,9 @@ void TRLFile::getFileMetadata(platform::Array& arguments, platform::Dictionary&)
     const auto given = textAt(arguments, 0);
     if (!given)
         return;
-    auto inside = contained(*given);
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, *given);
+    if (!inside)
         return;
-    }
     bool isDirectory = false;
     auto attributes = files().attributesOfItemAtPath(inside.value().path);
     if (!files().fileExistsAtPath(inside.value().path, &isDirectory) || isDirectory || attributes.isError()) {
@@ -661,11 +659,9 @@ void TRLFile::readEntries(platform::Array& arguments, platform::Dictionary&) {
     if (!callbackId)
         return;
     const std::string given = textAt(arguments, 0).value_or("");
-    auto inside = contained(given);
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, given);
+    if (!inside)
         return;
-    }
     auto names = files().contentsOfDirectoryAtPath(inside.value().path);
     if (names.isError()) {
         answerError(*callbackId, NotFound);
@@ -709,11 +705,9 @@ void TRLFile::readWhole(platform::Array& arguments, bool asDataURL, const char* 
         answerError(*callbackId, Encoding);
         return;
     }
-    auto inside = contained(*given);
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, *given);
+    if (!inside)
         return;
-    }
     auto attributes = files().attributesOfItemAtPath(inside.value().path);
     if (attributes.isError() || attributes.value().type != platform::FileAttributes::Type::Regular) {
         answerError(*callbackId, NotFound);
@@ -747,11 +741,9 @@ void TRLFile::truncate(platform::Array& arguments, platform::Dictionary&) {
     auto callbackId = begin(arguments, 2, "-[TRLFile truncate:withDict:]");
     if (!callbackId)
         return;
-    auto inside = contained(textAt(arguments, 0).value_or(""));
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, textAt(arguments, 0).value_or(""));
+    if (!inside)
         return;
-    }
     const std::int64_t position = std::clamp<std::int64_t>(arguments[1].integerValue(), 0, INT32_MAX);
     const int fd = ::open(inside.value().path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -779,11 +771,9 @@ void TRLFile::write(platform::Array& arguments, platform::Dictionary&) {
         answerError(*callbackId, NotFound);
         return;
     }
-    auto inside = contained(*given);
-    if (inside.isError()) {
-        answerError(*callbackId, Security);
+    auto inside = containedOrRefuse(*callbackId, *given);
+    if (!inside)
         return;
-    }
     const std::string text = textAt(arguments, 1).value_or("");
     const std::int64_t position = std::clamp<std::int64_t>(arguments[2].integerValue(), 0, INT32_MAX);
     if (text.empty()) {

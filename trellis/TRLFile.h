@@ -85,6 +85,9 @@ public:
     const std::string& appTempPath() const { return appTempPath_; }
     // The resolved path when path lies inside one of the roots.
     platform::ErrorOr<platform::PathContainment::Contained> contained(std::string_view path) const;
+    // The contained path, or none after answering the security error.
+    std::optional<platform::PathContainment::Contained> containedOrRefuse(
+        const std::string& callbackId, std::string_view path);
 
 private:
     void answer(const std::string& callbackId, const TRLPluginResult& result, bool success);
