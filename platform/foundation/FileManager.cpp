@@ -1,6 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
-#include "platform/foundation/UUID.h"
+#include "platform/foundation/FileReplacement.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -279,21 +279,6 @@ std::string attributeName(const std::string& name) {
     return "user." + name;
 }
 
-ErrorOr<int> createTemporaryFileBeside(const std::string& path, std::string& temporaryPath) {
-    std::string directory = parentOf(path);
-    std::string stem = lastComponentOf(path).substr(0, 64);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string suffix = UUID::generateString().substr(24);
-        temporaryPath = joinPath(directory, "." + stem + ".tw-" + suffix);
-        int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            return failure(errno, "write", path);
-    }
-    return failure(EEXIST, "write", path);
-}
-
 } // namespace
 
 Dictionary FileAttributes::dictionary() const {
@@ -517,39 +502,12 @@ ErrorOr<Bytes> FileManager::contentsAtPath(const std::string& path) const {
 }
 
 ErrorOr<void> FileManager::writeFileAtomically(const std::string& path, std::span<const std::uint8_t> data) const {
-    if (!isUsablePath(path))
-        return failure(EINVAL, "write", path);
-    if (path.empty())
-        return failure(ENOENT, "write", path);
-    if (path.back() == '/')
-        return failure(EISDIR, "write", path);
-
-    std::string temporaryPath;
-    auto created = createTemporaryFileBeside(path, temporaryPath);
-    if (created.isError())
-        return created.releaseError();
-    FileDescriptor file(created.value());
-    auto fail = [&](Error error) -> ErrorOr<void> {
-        ::unlink(temporaryPath.c_str());
-        return error;
-    };
-
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(file.get(), existing.st_mode & 07777);
-    if (auto written = writeAll(file.get(), data.data(), data.size(), path); written.isError())
-        return fail(written.releaseError());
-    if (::fsync(file.get()) != 0)
-        return fail(failure(errno, "write", path));
-    if (int error = file.close())
-        return fail(failure(error, "write", path));
-    if (::rename(temporaryPath.c_str(), path.c_str()) != 0)
-        return fail(failure(errno, "write", path));
-
-    FileDescriptor directory(::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.isValid())
-        ::fsync(directory.get());
-    return {};
+    auto replacement = FileReplacement::create(path);
+    if (replacement.isError())
+        return replacement.releaseError();
+    if (auto written = replacement.value()->append(data); written.isError())
+        return written;
+    return replacement.value()->commit();
 }
 
 ErrorOr<void> FileManager::setExtendedAttribute(
