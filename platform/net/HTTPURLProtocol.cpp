@@ -2,10 +2,13 @@
 
 #include "platform/net/HTTPCookieStorage.h"
 #include "platform/net/HTTPText.h"
+#include "platform/net/NetworkConditions.h"
 #include "platform/net/URLError.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <span>
 
 namespace platform {
 
@@ -93,6 +96,12 @@ void HTTPURLProtocol::startLoading() {
     auto loop = runLoop();
     if (!loop)
         return;
+    if (NetworkConditions::shared().interface() == NetworkConditions::Interface::None) {
+        end();
+        client()->URLProtocol_didFailWithError(
+            *this, URLError::make(URLError::NotConnectedToInternet, request().URL()));
+        return;
+    }
     session_ = CurlSession::forLoop(loop);
     easy_ = curl_easy_init();
     if (!easy_) {
@@ -196,7 +205,17 @@ ErrorOr<void> HTTPURLProtocol::configureTransfer() {
 
     const std::string& method = request.HTTPMethod();
     const Bytes& body = request.HTTPBody();
-    if (method == "GET") {
+    if (const auto& stream = request.HTTPBodyStream()) {
+        bodyReader_ = HTTPBodyStream::open(stream);
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(stream->length()));
+        curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &HTTPURLProtocol::readCallback);
+        curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+        curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, &HTTPURLProtocol::seekCallback);
+        curl_easy_setopt(easy_, CURLOPT_SEEKDATA, this);
+        if (method != "POST")
+            curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "GET") {
         curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
         curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
@@ -275,6 +294,27 @@ void HTTPURLProtocol::headersEnded() {
         client()->URLProtocol_didReceiveResponse_cacheStoragePolicy(*this, response_, URLCacheStoragePolicy::Allowed);
 }
 
+std::size_t HTTPURLProtocol::readCallback(char* data, std::size_t size, std::size_t count, void* protocol) {
+    auto* self = static_cast<HTTPURLProtocol*>(protocol);
+    auto read = self->bodyReader_->read(std::span(reinterpret_cast<std::uint8_t*>(data), size * count));
+    if (read.isError()) {
+        // Ends the transfer; curl reports it as aborted and the load fails with this error.
+        self->bodyError_ = read.releaseError();
+        return CURL_READFUNC_ABORT;
+    }
+    self->noteActivity();
+    return read.value();
+}
+
+int HTTPURLProtocol::seekCallback(void* protocol, curl_off_t offset, int origin) {
+    // curl rewinds only to send the body again from its start.
+    if (offset != 0 || origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    auto* self = static_cast<HTTPURLProtocol*>(protocol);
+    self->bodyReader_ = HTTPBodyStream::open(self->request().HTTPBodyStream());
+    return CURL_SEEKFUNC_OK;
+}
+
 std::size_t HTTPURLProtocol::writeCallback(char* data, std::size_t size, std::size_t count, void* protocol) {
     auto length = size * count;
     auto* self = static_cast<HTTPURLProtocol*>(protocol);
@@ -304,7 +344,7 @@ int HTTPURLProtocol::progressCallback(
         auto sent = uploaded - self->bytesSent_;
         self->bytesSent_ = uploaded;
         self->noteActivity();
-        auto expected = static_cast<std::int64_t>(self->request().HTTPBody().size());
+        auto expected = static_cast<std::int64_t>(self->request().HTTPBodyLength());
         self->client()->URLProtocol_didSendBodyData_totalBytesWritten_totalBytesExpectedToWrite(
             *self, sent, self->bytesSent_, expected);
     }
@@ -385,7 +425,13 @@ void HTTPURLProtocol::curlTransferDidComplete(CURLcode result) {
     if (result == CURLE_OK && redirecting_)
         next = redirectedRequest();
     end();
-    if (bodyTooLong_) {
+    if (bodyError_) {
+        auto underlying = std::make_shared<const Error>(std::move(*bodyError_));
+        client()->URLProtocol_didFailWithError(*this,
+            URLError::make(URLError::RequestBodyStreamExhausted,
+                "The request body could not be read: " + underlying->localizedDescription(), request().URL(),
+                underlying));
+    } else if (bodyTooLong_) {
         client()->URLProtocol_didFailWithError(
             *this, URLError::bodyExceedsLimit(request().URL(), *request().maximumResponseBodyLength()));
     } else if (result != CURLE_OK) {

@@ -7,7 +7,9 @@
 //   (uriparser) does, which is what the request filter judged; otherwise the
 //   load fails with BadURL. So the two parsers cannot disagree on the host.
 // - The request's method, header fields and body are sent as given (no
-//   "Expect: 100-continue"); fields whose name or value could break the
+//   "Expect: 100-continue"); a body stream is read in pieces as curl sends it,
+//   with its length as Content-Length, and a read failure fails the load with
+//   RequestBodyStreamExhausted; fields whose name or value could break the
 //   request (line breaks, NUL, a colon in the name) are left out. Proxies from
 //   the environment are not used. Compressed bodies are decoded.
 // - The time-out is an idle time-out on the loop's clock: the load fails with
@@ -21,6 +23,9 @@
 //   classes again, so every hop passes the registered protocols. 303, and 301
 //   or 302 after a POST, continue as a body-less GET; "Authorization" and
 //   "Cookie" fields are dropped when the host or scheme changes.
+// - While the device has no network (NetworkConditions' interface "none") a
+//   load fails at once with NotConnectedToInternet and nothing is sent, as on
+//   a phone in flight mode; 127.0.0.1 counts as a host out on the network.
 // - Cookies follow HTTPCookieStorage's accept policy.
 // - A body longer than the request's maximumResponseBodyLength stops the
 //   transfer as the limit would be passed (DataLengthExceedsMaximum).
@@ -60,6 +65,8 @@ private:
     // the same scheme, host and port as uriparser did.
     ErrorOr<void> readURLForCurl();
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* protocol);
+    static std::size_t readCallback(char* data, std::size_t size, std::size_t count, void* protocol);
+    static int seekCallback(void* protocol, curl_off_t offset, int origin);
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* protocol);
     static int progressCallback(
         void* protocol, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
@@ -89,6 +96,8 @@ private:
     std::int64_t bytesSent_ = 0;
     std::int64_t bytesReceived_ = 0;
     std::uint64_t bodyDelivered_ = 0;
+    std::unique_ptr<HTTPBodyStreamReader> bodyReader_;
+    std::optional<Error> bodyError_;
     bool bodyTooLong_ = false;
 
     Duration timeout_;

@@ -2,8 +2,8 @@
 
 namespace platform {
 
-Error URLError::make(Code code, std::string description, const URL& failingURL,
-    std::shared_ptr<const Error> underlyingError) {
+Error URLError::make(
+    Code code, std::string description, const URL& failingURL, std::shared_ptr<const Error> underlyingError) {
     Dictionary userInfo {
         {std::string(Error::LocalizedDescriptionKey), Value(std::move(description))},
         {std::string(FailingURLStringKey), Value(failingURL.absoluteString())},
@@ -49,6 +49,8 @@ std::string URLError::defaultDescription(Code code) {
         return "The server returned an invalid response.";
     case CannotDecodeContentData:
         return "cannot decode content data";
+    case RequestBodyStreamExhausted:
+        return "request body stream exhausted";
     case FileDoesNotExist:
         return "The requested URL was not found on this server.";
     case FileIsDirectory:

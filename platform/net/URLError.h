@@ -31,6 +31,7 @@ struct URLError {
         RedirectToNonExistentLocation = -1010,
         BadServerResponse = -1011,
         CannotDecodeContentData = -1016,
+        RequestBodyStreamExhausted = -1021,
         FileDoesNotExist = -1100,
         FileIsDirectory = -1101,
         NoPermissionsToReadFile = -1102,

@@ -1,14 +1,16 @@
 #pragma once
 // platform::URLRequest — what to load: a URL, the HTTP method, header fields,
-// a body, a cache policy, a time-out, a limit on the response body and the URL
+// a body (bytes or a stream), a cache policy, a time-out, a limit on the response body and the URL
 // of the main document the load belongs to. A plain value (copy it freely); no
 // thread affinity.
 
 #include "platform/core/Value.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/HTTPBodyStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +30,8 @@ class URLRequest {
 public:
     static constexpr Duration defaultTimeoutInterval = std::chrono::seconds(60);
 
-    explicit URLRequest(platform::URL url, URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
+    explicit URLRequest(platform::URL url,
+        URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
         Duration timeoutInterval = defaultTimeoutInterval);
 
     static URLRequest requestWithURL(platform::URL url) { return URLRequest(std::move(url)); }
@@ -52,8 +55,20 @@ public:
     // Appends to an existing value with ","; sets the field when absent.
     void addValue_forHTTPHeaderField(std::string_view value, std::string_view field);
 
+    // The body is either bytes held here or a stream read while it is sent;
+    // setting one drops the other.
     const Bytes& HTTPBody() const { return body_; }
-    void setHTTPBody(Bytes body) { body_ = std::move(body); }
+    void setHTTPBody(Bytes body) {
+        body_ = std::move(body);
+        bodyStream_ = nullptr;
+    }
+    const std::shared_ptr<const platform::HTTPBodyStream>& HTTPBodyStream() const { return bodyStream_; }
+    void setHTTPBodyStream(std::shared_ptr<const platform::HTTPBodyStream> stream) {
+        bodyStream_ = std::move(stream);
+        body_.clear();
+    }
+    // The body's size, whichever form it has.
+    std::uint64_t HTTPBodyLength() const { return bodyStream_ ? bodyStream_->length() : body_.size(); }
 
     URLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(URLRequestCachePolicy policy) { cachePolicy_ = policy; }
@@ -89,6 +104,7 @@ private:
     std::string method_ = "GET";
     std::vector<std::pair<std::string, std::string>> headerFields_;
     Bytes body_;
+    std::shared_ptr<const platform::HTTPBodyStream> bodyStream_;
     URLRequestCachePolicy cachePolicy_;
     Duration timeoutInterval_;
     std::optional<platform::URL> mainDocumentURL_;

@@ -3,11 +3,14 @@
 #include "platform/foundation/RealClock.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "platform/net/NetworkConditions.h"
 #include "platform/net/URLError.h"
 #include "tests/support/LocalHTTPServer.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/URLLoadRecorder.h"
 #include "tests/support/Watchdog.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,15 @@ protected:
             uploaded = request.body;
             response.set_content(std::to_string(request.body.size()), "text/plain");
         });
+        routes.Post("/upload-framing", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(uploadMutex);
+            uploaded = request.body;
+            response.set_content("length " + request.get_header_value("Content-Length") + " encoding "
+                    + request.get_header_value("Transfer-Encoding"),
+                "text/plain");
+        });
+        routes.Post("/upload-elsewhere",
+            [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/upload", 307); });
         routes.Post("/post-then-see-other",
             [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/final", 303); });
         routes.Get("/final", [](const httplib::Request& request, httplib::Response& response) {
@@ -313,6 +325,78 @@ TEST_F(URLConnectionTest, upload_reports_progress_up_to_the_body_size) {
         previous = total;
     }
     EXPECT_EQ(sum, static_cast<std::int64_t>(body.size()));
+}
+
+TEST_F(URLConnectionTest, body_stream_is_read_from_its_pieces_as_it_is_sent) {
+    tw::test::TemporaryDirectory directory;
+    const std::string path = directory.path() + "/body.bin";
+    const Bytes fileBytes = patternBytes(5 * 1024 * 1024 + 3);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(fileBytes.data()), fileBytes.size());
+    auto piece = platform::HTTPBodyStream::filePiece(path);
+    ASSERT_TRUE(piece.hasValue());
+    auto stream = std::make_shared<platform::HTTPBodyStream>();
+    stream->appendBytes(std::string_view("head;"))
+        .appendFile(piece.releaseValue())
+        .appendBytes(std::string_view(";tail"));
+    const std::string expected = "head;" + text(fileBytes) + ";tail";
+    ASSERT_EQ(stream->length(), expected.size());
+
+    auto request = URLRequest(server.url("/upload-framing"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBodyStream(stream);
+    request.setValue_forHTTPHeaderField("application/octet-stream", "Content-Type");
+    auto recorder = load(request);
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(recorder->bodyText(), "length " + std::to_string(expected.size()) + " encoding ");
+    {
+        std::lock_guard lock(uploadMutex);
+        EXPECT_TRUE(uploaded == expected);
+    }
+    ASSERT_FALSE(recorder->uploads.empty());
+    EXPECT_EQ(std::get<1>(recorder->uploads.back()), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(std::get<2>(recorder->uploads.back()), static_cast<std::int64_t>(expected.size()));
+
+    // A 307 sends the body again from its first byte, to the new place.
+    auto again = URLRequest(server.url("/upload-elsewhere"));
+    again.setHTTPMethod("POST");
+    again.setHTTPBodyStream(stream);
+    again.setValue_forHTTPHeaderField("application/octet-stream", "Content-Type");
+    auto redirected = load(again);
+    EXPECT_EQ(redirected->bodyText(), std::to_string(expected.size()));
+    std::lock_guard lock(uploadMutex);
+    EXPECT_TRUE(uploaded == expected);
+}
+
+TEST_F(URLConnectionTest, body_stream_whose_file_shrank_fails_the_load) {
+    tw::test::TemporaryDirectory directory;
+    const std::string path = directory.path() + "/body.bin";
+    std::ofstream(path) << std::string(100000, 'x');
+    auto piece = platform::HTTPBodyStream::filePiece(path);
+    ASSERT_TRUE(piece.hasValue());
+    ASSERT_EQ(::truncate(path.c_str(), 10), 0);
+    auto stream = std::make_shared<platform::HTTPBodyStream>();
+    stream->appendFile(piece.releaseValue());
+    auto request = URLRequest(server.url("/upload"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBodyStream(stream);
+    auto recorder = load(request);
+    ASSERT_TRUE(recorder->error.has_value());
+    EXPECT_EQ(recorder->error->code(), URLError::RequestBodyStreamExhausted);
+
+    EXPECT_TRUE(platform::HTTPBodyStream::filePiece(directory.path()).isError());
+    EXPECT_TRUE(platform::HTTPBodyStream::filePiece(directory.path() + "/absent").isError());
+}
+
+TEST_F(URLConnectionTest, without_a_network_nothing_is_sent) {
+    auto& conditions = platform::NetworkConditions::shared();
+    conditions.setInterface(platform::NetworkConditions::Interface::None);
+    auto offline = load("/ok");
+    conditions.setInterface(platform::NetworkConditions::Interface::WiFi);
+    ASSERT_TRUE(offline->error.has_value());
+    EXPECT_EQ(offline->error->code(), URLError::NotConnectedToInternet);
+    EXPECT_EQ(offline->events, std::vector<std::string> {"fail -1009"});
+    EXPECT_TRUE(server.requestedPaths().empty());
+    EXPECT_EQ(load("/ok")->bodyText(), "hello");
 }
 
 TEST_F(URLConnectionTest, cancel_from_a_callback_ends_every_later_callback) {
