@@ -5,12 +5,14 @@
 #include "trellis/TRLConnection.h"
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
+#include "trellis/TRLFileTransfer.h"
 #include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLDebugConsole::registerClass(registry);
     TRLConnection::registerClass(registry);
     TRLFile::registerClass(registry);
+    TRLFileTransfer::registerClass(registry);
     TRLAccelerometer::registerClass(registry);
     TRLBattery::registerClass(registry);
     TRLSplashScreenPlugin::registerClass(registry);

@@ -83,6 +83,8 @@ public:
 
     const std::string& appDocsPath() const { return appDocsPath_; }
     const std::string& appTempPath() const { return appTempPath_; }
+    // The test of the two roots, for work that checks a path again later.
+    const platform::PathContainment& containment() const { return containment_; }
     // The resolved path when path lies inside one of the roots.
     platform::ErrorOr<platform::PathContainment::Contained> contained(std::string_view path) const;
     // The contained path, or none after answering the security error.
