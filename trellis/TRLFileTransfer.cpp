@@ -67,6 +67,28 @@ std::optional<std::string> localPath(const std::optional<std::string>& text) {
     return url->path();
 }
 
+// A local path inside the container's two roots.
+struct LocalFile {
+    // As the page named it (a file URL's path).
+    std::string path;
+    // Resolved: what to act on.
+    platform::PathContainment::Contained inside;
+    platform::PathContainment containment;
+};
+
+std::optional<LocalFile> containedLocalFile(
+    const std::optional<std::string>& text, const std::shared_ptr<platform::WebView>& webView) {
+    auto path = localPath(text);
+    if (!path)
+        return std::nullopt;
+    auto fileSystem = std::make_shared<TRLFile>();
+    fileSystem->initWithWebView(webView);
+    auto inside = fileSystem->contained(*path);
+    if (inside.isError())
+        return std::nullopt;
+    return LocalFile {std::move(*path), inside.releaseValue(), fileSystem->containment()};
+}
+
 // A form value as the body sends it: texts as they are, numbers as their
 // decimal text (booleans 1 and 0); anything else is not sent.
 std::optional<std::string> formValue(const platform::Value& value) {
@@ -105,6 +127,42 @@ bool fileContains(const std::string& path, std::string_view needle) {
     }
     ::close(fd);
     return found;
+}
+
+struct FormPart {
+    std::string name;
+    std::string value;
+};
+
+// The form parameters the body sends, in the page's order, names escaped.
+std::vector<FormPart> formParameters(const platform::Dictionary& options) {
+    std::vector<FormPart> parameters;
+    for (const auto& [key, value] : options) {
+        if (auto text = formValue(value))
+            parameters.push_back({TRLFileTransfer::escapedFormName(key), *text});
+    }
+    return parameters;
+}
+
+std::shared_ptr<platform::HTTPBodyStream> multipartBody(const std::vector<FormPart>& parameters,
+    const std::string& fieldName, const std::string& fileName, const std::optional<std::string>& mimeType,
+    const std::string& boundary, platform::HTTPBodyStream::FilePiece file) {
+    auto body = std::make_shared<platform::HTTPBodyStream>();
+    for (const auto& [name, value] : parameters) {
+        body->appendBytes(platform::format("--%@\r\n", boundary))
+            .appendBytes(platform::format("Content-Disposition: form-data; name=\"%@\"\r\n\r\n", name))
+            .appendBytes(value)
+            .appendBytes(std::string_view("\r\n"));
+    }
+    body->appendBytes(platform::format("--%@\r\n", boundary))
+        .appendBytes(platform::format("Content-Disposition: form-data; name=\"%@\"; filename=\"%@\"\r\n",
+            TRLFileTransfer::escapedFormName(fieldName), TRLFileTransfer::escapedFormName(fileName)));
+    if (mimeType)
+        body->appendBytes(platform::format("Content-Type: %@\r\n", *mimeType));
+    body->appendBytes(platform::format("Content-Length: %@\r\n\r\n", std::to_string(file.length)))
+        .appendFile(std::move(file))
+        .appendBytes(platform::format("\r\n--%@--\r\n", boundary));
+    return body;
 }
 
 } // namespace
@@ -209,24 +267,22 @@ void TRLFileTransfer::upload(platform::Array& arguments, platform::Dictionary& o
     const auto server = serverURL(textAt(arguments, 2));
     if (!server)
         return fail(InvalidURL, InvalidServerURL);
-    const auto path = localPath(textAt(arguments, 1));
-    if (!path)
+    const auto local = containedLocalFile(textAt(arguments, 1), webView());
+    if (!local)
         return fail(FileNotFound, InvalidFilePath);
-    auto fileSystem = std::make_shared<TRLFile>();
-    fileSystem->initWithWebView(webView());
-    auto inside = fileSystem->contained(*path);
-    if (inside.isError())
-        return fail(FileNotFound, InvalidFilePath);
-    const std::string& filePath = inside.value().path;
+    const std::string& filePath = local->inside.path;
     bool isDirectory = false;
     if (!platform::FileManager::defaultManager().fileExistsAtPath(filePath, &isDirectory) || isDirectory)
         return fail(FileNotFound, nullptr);
+    auto file = platform::HTTPBodyStream::filePiece(filePath);
+    if (file.isError())
+        return fail(FileNotFound, CouldNotRead);
 
     const std::string fieldName = formValue(elementAt(arguments, 3)).value_or("file");
     const std::string fileName = formValue(elementAt(arguments, 4)).value_or("no-filename");
     const platform::Value mimeValue = elementAt(arguments, 5);
     const std::optional<std::string> mimeType
-        = mimeValue.isText() ? std::optional<std::string>(*mimeValue.text()) : std::nullopt;
+        = mimeValue.isText() ? std::optional<std::string>(headerValue(*mimeValue.text())) : std::nullopt;
 
     platform::URLRequest request(*server);
     request.setHTTPMethod("POST");
@@ -237,21 +293,13 @@ void TRLFileTransfer::upload(platform::Array& arguments, platform::Dictionary& o
         }
         options.remove("__cookie");
     }
-
-    std::vector<std::pair<std::string, std::string>> parameters;
-    for (const auto& [key, value] : options) {
-        if (auto text = formValue(value))
-            parameters.emplace_back(escapedFormName(key), *text);
-    }
-    std::vector<std::string> texts {escapedFormName(fieldName), escapedFormName(fileName)};
-    if (mimeType)
-        texts.push_back(headerValue(*mimeType));
+    const std::vector<FormPart> parameters = formParameters(options);
+    std::vector<std::string> texts {escapedFormName(fieldName), escapedFormName(fileName), mimeType.value_or("")};
     for (const auto& [name, value] : parameters) {
         texts.push_back(name);
         texts.push_back(value);
     }
     const std::string boundary = boundaryFor(texts, filePath);
-
     request.setValue_forHTTPHeaderField(platform::format("multipart/form-data; boundary=%@", boundary), "Content-Type");
     request.setValue_forHTTPHeaderField("XMLHttpRequest", "X-Requested-With");
     if (auto view = webView()) {
@@ -260,27 +308,7 @@ void TRLFileTransfer::upload(platform::Array& arguments, platform::Dictionary& o
                 request.setValue_forHTTPHeaderField(headerValue(*userAgent), "User-Agent");
         }
     }
-
-    auto file = platform::HTTPBodyStream::filePiece(filePath);
-    if (file.isError())
-        return fail(FileNotFound, CouldNotRead);
-    const std::uint64_t fileLength = file.value().length;
-    auto body = std::make_shared<platform::HTTPBodyStream>();
-    for (const auto& [name, value] : parameters) {
-        body->appendBytes(platform::format("--%@\r\n", boundary))
-            .appendBytes(platform::format("Content-Disposition: form-data; name=\"%@\"\r\n\r\n", name))
-            .appendBytes(value)
-            .appendBytes(std::string_view("\r\n"));
-    }
-    body->appendBytes(platform::format("--%@\r\n", boundary))
-        .appendBytes(platform::format("Content-Disposition: form-data; name=\"%@\"; filename=\"%@\"\r\n",
-            escapedFormName(fieldName), escapedFormName(fileName)));
-    if (mimeType)
-        body->appendBytes(platform::format("Content-Type: %@\r\n", headerValue(*mimeType)));
-    body->appendBytes(platform::format("Content-Length: %@\r\n\r\n", std::to_string(fileLength)))
-        .appendFile(file.releaseValue())
-        .appendBytes(platform::format("\r\n--%@--\r\n", boundary));
-    request.setHTTPBodyStream(std::move(body));
+    request.setHTTPBodyStream(multipartBody(parameters, fieldName, fileName, mimeType, boundary, file.releaseValue()));
     request.setMaximumResponseBodyLength(MaximumResponseSize);
 
     auto self = std::static_pointer_cast<TRLFileTransfer>(shared_from_this());
@@ -300,18 +328,13 @@ void TRLFileTransfer::download(platform::Array& arguments, platform::Dictionary&
     const auto server = serverURL(textAt(arguments, 1));
     if (!server)
         return fail(InvalidURL, InvalidServerURL);
-    const auto path = localPath(textAt(arguments, 2));
-    if (!path)
-        return fail(FileNotFound, InvalidFilePath);
-    auto fileSystem = std::make_shared<TRLFile>();
-    fileSystem->initWithWebView(webView());
-    auto inside = fileSystem->contained(*path);
-    if (inside.isError() || inside.value().isRoot)
+    const auto local = containedLocalFile(textAt(arguments, 2), webView());
+    if (!local || local->inside.isRoot)
         return fail(FileNotFound, InvalidFilePath);
 
     auto self = std::static_pointer_cast<TRLFileTransfer>(shared_from_this());
     auto transfer = std::make_shared<TRLFileTransferDelegate>(
         self, TRLFileTransferDelegate::Download, callbackId, source, target);
-    transfer->setDownloadTarget(inside.value().path, *path, fileSystem->containment());
+    transfer->setDownloadTarget(local->inside.path, local->path, local->containment);
     start(std::move(transfer), platform::URLRequest(*server));
 }

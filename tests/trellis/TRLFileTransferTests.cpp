@@ -32,7 +32,8 @@ struct ReceivedUpload {
 
 // A temporary app container, the bridge page with "FileTransfer" and "File"
 // mapped, and a server on 127.0.0.1: "/upload" parses the multipart body and
-// answers 200 "got it", "/fail" answers 500, "/file" serves `served`,
+// answers 200 "got it", "/fail" answers 500, "/huge" more than an upload's
+// answer may hold, "/file" serves `served`,
 // "/missing" answers 404, "/hop" redirects to "/file" and "/away" to the same
 // file on "localhost".
 class FileTransferTest : public BridgeTest {
@@ -122,6 +123,9 @@ protected:
             response.status = 500;
             response.set_content("broken & sorry", "text/plain");
         });
+        routes.Post("/huge", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(TRLFileTransfer::MaximumResponseSize + 1, 'r'), "text/plain");
+        });
         routes.Get("/file", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(served, "text/plain");
         });
@@ -197,6 +201,10 @@ TEST_F(FileTransferTest, reports_the_bytes_sent_and_the_status_whatever_it_is) {
     // The whole body: the file and the part's framing.
     EXPECT_GT(message.get("bytesSent").integerValue(), 100000);
     EXPECT_LT(message.get("bytesSent").integerValue(), 100300);
+
+    // The answer is held whole, so its size is capped.
+    EXPECT_EQ(call("upload", {path, server.urlText("/huge")}), transferError(3, path, server.urlText("/huge")));
+    EXPECT_THAT(log.lines(), testing::Contains(HasSubstr("File Transfer Error: The response body is larger than")));
 }
 
 TEST_F(FileTransferTest, upload_defaults_the_file_name_and_leaves_out_a_missing_type) {
