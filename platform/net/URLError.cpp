@@ -2,8 +2,8 @@
 
 namespace platform {
 
-Error URLError::make(
-    Code code, std::string description, const URL& failingURL, std::shared_ptr<const Error> underlyingError) {
+Error URLError::make(Code code, std::string description, const URL& failingURL,
+    std::shared_ptr<const Error> underlyingError) {
     Dictionary userInfo {
         {std::string(Error::LocalizedDescriptionKey), Value(std::move(description))},
         {std::string(FailingURLStringKey), Value(failingURL.absoluteString())},
