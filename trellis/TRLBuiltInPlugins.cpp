@@ -5,6 +5,7 @@
 #include "trellis/TRLConnection.h"
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
+#include "trellis/TRLLocalStorage.h"
 #include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
@@ -14,4 +15,5 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLAccelerometer::registerClass(registry);
     TRLBattery::registerClass(registry);
     TRLSplashScreenPlugin::registerClass(registry);
+    TRLLocalStorage::registerClass(registry);
 }
