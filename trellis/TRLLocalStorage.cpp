@@ -83,12 +83,10 @@ void TRLLocalStorage::initWithWebView(std::shared_ptr<platform::WebView> webView
         });
 
     backupInfo_ = storesForCurrentContainer();
-    if (!backupInfo_.empty()) {
-        auto folder = parentFolder(backupInfo_.front()->backup());
-        if (auto created = platform::FileManager::defaultManager().createDirectoryAtPath(folder, true);
-            created.isError())
-            platform::log("Failed to create %@: %@", folder, created.error().localizedDescription());
-    }
+    // A folder that cannot be made now is tried again by every copy, which logs its error line.
+    if (!backupInfo_.empty())
+        (void)platform::FileManager::defaultManager().createDirectoryAtPath(
+            parentFolder(backupInfo_.front()->backup()), true);
 
     if (webView) {
         webviewDelegate_ = webView->delegate();
