@@ -6,6 +6,7 @@
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
 #include "trellis/TRLFileTransfer.h"
+#include "trellis/TRLLocalStorage.h"
 #include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
@@ -16,4 +17,5 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLAccelerometer::registerClass(registry);
     TRLBattery::registerClass(registry);
     TRLSplashScreenPlugin::registerClass(registry);
+    TRLLocalStorage::registerClass(registry);
 }

@@ -15,6 +15,7 @@
 #include "platform/web/WebViewConfiguration.h"
 #include "platform/web/WebViewFactory.h"
 #include "trellis/JavaScriptString.h"
+#include "trellis/TRLLocalStorage.h"
 #include "trellis/TRLNavigationPolicy.h"
 #include "trellis/TRLPlugin.h"
 #include "trellis/TRLTemporaryFolder.h"
@@ -203,6 +204,7 @@ void TRLViewController::viewDidLoad() {
         loadFromString_ = true;
     }
 
+    TRLLocalStorage::verifyAndFixDatabaseLocations();
     createTrellisView();
 
     bool enableViewportScale = settingIsTrue("EnableViewportScale", false);
@@ -216,6 +218,10 @@ void TRLViewController::viewDidLoad() {
             geolocation->performAction("getLocation:withDict:", arguments, options);
         }
     }
+    // From here on it stands between the web view and this host.
+    auto localStorage = std::make_shared<TRLLocalStorage>();
+    localStorage->initWithWebView(webView());
+    registerPlugin_withClassName(localStorage, "TRLLocalStorage");
     if (allowInlineMediaPlayback)
         webView()->setAllowsInlineMediaPlayback(true);
     if (!mediaPlaybackRequiresUserAction)

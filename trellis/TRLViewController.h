@@ -12,7 +12,9 @@
 // Its companions: TRLNavigationPolicy decides navigations, TRLSplashScreen
 // lays out the launch image, TRLTemporaryFolder sweeps the container's tmp
 // folder when the app terminates. Once it has built its whitelist it hands it
-// to the request filter (TRLURLProtocol::setWhitelist).
+// to the request filter (TRLURLProtocol::setWhitelist). Before it makes the
+// web view it repairs the stored database paths, and after it registers
+// TRLLocalStorage, which stands between the web view and the host.
 //
 // Made with std::make_shared, then init() (which subscribes to the device and
 // application notifications the host follows). Main thread only. Texts from

@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::string_view errorDomain = "TWLocalStorageErrorDomain";
 
+std::mutex& filesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 using sqlite::Connection;
 using sqlite::Statement;
 
@@ -120,7 +125,10 @@ std::optional<std::string> LocalStorageDatabase::fileNameForOrigin(const URL& do
     return *identifier + ".localstorage";
 }
 
+std::unique_lock<std::mutex> LocalStorageDatabase::lockFiles() { return std::unique_lock(filesMutex()); }
+
 ErrorOr<LocalStorageDatabase::Items> LocalStorageDatabase::readItems() const {
+    std::lock_guard guard(filesMutex());
     if (!FileManager::defaultManager().fileExistsAtPath(path_))
         return Items {};
     // Read-write when possible, so that a journal left by an interrupted write is rolled back.
@@ -142,6 +150,7 @@ ErrorOr<LocalStorageDatabase::Items> LocalStorageDatabase::readItems() const {
 }
 
 ErrorOr<void> LocalStorageDatabase::write(const Changes& changes) const {
+    std::lock_guard guard(filesMutex());
     std::string directory = path_.substr(0, path_.find_last_of('/'));
     if (!directory.empty()) {
         if (auto created = FileManager::defaultManager().createDirectoryAtPath(directory, true); created.isError())

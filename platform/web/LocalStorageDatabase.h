@@ -11,13 +11,16 @@
 // "Caches" folder from system version 5.1 on and "WebKit/LocalStorage" before.
 //
 // The file is opened for each read or write and closed after, so it may be
-// copied over between operations (the backup restores files that way).
-// Main thread.
+// copied over between operations (the backup restores files that way). A
+// copier on another thread holds lockFiles() while it copies: reads and writes
+// of every store wait for it, so no copy catches a transaction half done.
+// Main thread, except lockFiles.
 
 #include "platform/core/ErrorOr.h"
 #include "platform/foundation/URL.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +45,9 @@ public:
     static std::optional<std::string> originIdentifier(const URL& documentURL);
     // "<origin identifier>.localstorage".
     static std::optional<std::string> fileNameForOrigin(const URL& documentURL);
+
+    // Held, no store is read or written. Any thread.
+    static std::unique_lock<std::mutex> lockFiles();
 
     explicit LocalStorageDatabase(std::string path) : path_(std::move(path)) {}
 

@@ -27,15 +27,38 @@ std::shared_ptr<StorageArea> StorageArea::openPersistent(const std::string& data
     }
     std::shared_ptr<StorageArea> area(new StorageArea());
     area->database_.emplace(databasePath);
-    auto items = area->database_->readItems();
+    area->readDatabase();
+    areas[databasePath] = area;
+    return area;
+}
+
+void StorageArea::readDatabase() {
+    items_.clear();
+    usedBytes_ = 0;
+    cacheValid_ = false;
+    pending_ = {};
+    writeScheduled_ = false;
+    auto items = database_->readItems();
     if (items.isError())
         log("Failed to read local storage: %@", items.error().localizedDescription());
     else
-        area->items_ = items.releaseValue();
-    for (const auto& [key, value] : area->items_)
-        area->usedBytes_ += bytesOf(key, value);
-    areas[databasePath] = area;
-    return area;
+        items_ = items.releaseValue();
+    for (const auto& [key, value] : items_)
+        usedBytes_ += bytesOf(key, value);
+}
+
+void StorageArea::synchronizeAll() {
+    for (const auto& [path, weak] : openAreas()) {
+        if (auto area = weak.lock())
+            area->synchronize();
+    }
+}
+
+void StorageArea::reloadAll() {
+    for (const auto& [path, weak] : openAreas()) {
+        if (auto area = weak.lock())
+            area->readDatabase();
+    }
 }
 
 std::shared_ptr<StorageArea> StorageArea::createInMemory() { return std::shared_ptr<StorageArea>(new StorageArea()); }

@@ -8,6 +8,11 @@
 // Pages that open the same file while an area for it is open share that area,
 // as the web engine shares one origin's storage between its views. A file that
 // cannot be read or written is logged and the area keeps working in memory.
+//
+// Whoever copies the store files behind the engine's back (the local storage
+// backup) first writes every open area's changes out (synchronizeAll), and
+// after putting other files in their place makes the open areas read them
+// again (reloadAll). The files are never held open between operations.
 // Main thread.
 
 #include "platform/web/LocalStorageDatabase.h"
@@ -46,9 +51,16 @@ public:
     // Writes pending changes to the file now.
     void synchronize();
 
+    // synchronize() for every open persistent area.
+    static void synchronizeAll();
+    // Every open persistent area reads its file again, dropping changes not
+    // yet written; for after the files were replaced on purpose.
+    static void reloadAll();
+
 private:
     StorageArea() = default;
     void scheduleWrite();
+    void readDatabase();
 
     LocalStorageDatabase::Items items_;
     std::size_t usedBytes_ = 0;

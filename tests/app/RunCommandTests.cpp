@@ -19,6 +19,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -369,6 +370,36 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         run("run " + shellQuoted(directory / "Game.app") + " --scenario " + shellQuoted(directory / "missing.json")),
         2);
     EXPECT_NE(err.find("bad scenario " + (directory / "missing.json") + ": cannot read it"), std::string::npos) << err;
+}
+
+TEST_F(RunCommandTest, local_storage_wiped_between_two_runs_comes_back_from_the_backup) {
+    std::string app = writeGame("");
+    std::string container = directory / "container";
+    directory.write("scenario.json",
+        R"json([
+            {"at": 1, "eval": "localStorage.setItem('kept', 'yes')"},
+            {"at": 2, "event": "resignActive"}
+        ])json");
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 5 --container " + shellQuoted(container)
+                  + " --scenario " + shellQuoted(directory / "scenario.json")),
+        0)
+        << err;
+    EXPECT_NE(out.find("Backed up: localStorage database\n"), std::string::npos) << out;
+
+    // The system purges the caches folder while the app is not running.
+    std::vector<std::filesystem::path> stores;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(container))
+        if (entry.path().filename() == "file__0.localstorage" && entry.path().parent_path().filename() == "Caches")
+            stores.push_back(entry.path());
+    ASSERT_EQ(stores.size(), 1U);
+    ASSERT_TRUE(std::filesystem::remove(stores.front()));
+
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 3 --container " + shellQuoted(container)
+                  + " --eval \"localStorage.getItem('kept')\""),
+        0)
+        << err;
+    EXPECT_NE(out.find("Restored: localStorage database\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("=> yes\n"), std::string::npos) << out;
 }
 
 TEST_F(RunCommandTest, every_command_explains_itself) {
