@@ -466,6 +466,7 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         {R"([{"at": 1, "screenshot": ""}])", "step 0: \"screenshot\" must be a file path text"},
         {R"([{"at": 1, "signedIn": 1}])", "step 0: \"signedIn\" must be true or false"},
         {R"([{"at": 1, "dismissModal": false}])", "step 0: \"dismissModal\" must be true"},
+        {R"([{"at": 1, "closeBrowser": 1}])", "step 0: \"closeBrowser\" must be true"},
         {R"([{"at": 1, "acceleration": [0, 0]}])", "step 0: \"acceleration\" must be [x, y, z]"},
         {R"([{"at": 1, "battery": {"state": 4, "level": 0.5}}])", "step 0: \"battery\" must be {\"state\""},
         {R"([{"at": 1, "battery": {"state": 1, "level": 2}}])", "step 0: \"battery\" must be {\"state\""},

@@ -283,6 +283,11 @@ TEST_F(MedleyAdapterCustomTest, a_connection_failing_in_either_phase_fails_with_
     EXPECT_EQ(request(service.banner(R"("img_url": ")" + unreachableImage + "\"")),
         "failed 40 Error connecting to custom ad server to fetch image");
     EXPECT_FALSE(adapter->isRequesting());
+
+    // A description longer than any real one is cut off as a failed connection.
+    std::string padded = service.banner();
+    padded.insert(1, MedleyAdapterCustom::MaximumDescriptionLength, ' ');
+    EXPECT_EQ(request(padded), "failed 40 Error connecting to custom ad server");
 }
 
 TEST_F(MedleyAdapterCustomTest, a_second_getAd_during_a_request_is_silent) {
@@ -343,6 +348,9 @@ TEST_F(MedleyAdapterCustomTest, tap_problems_are_only_logged) {
         {R"("launch_type": 3)", "Custom ad: Unsupported launch type 3", 1},
         {R"("redirect_url": 12)", "Custom ad redirect URL is nil", 2},
         {R"("redirect_url": "mailbox:x", "metrics_url": null)", "Cannot open URL 'mailbox:x' for custom ad", 2},
+        // No controller to present the in-app browser from.
+        {R"("launch_type": 2, "metrics_url": null)",
+            "Cannot open URL '" + service.server.urlText("/landing") + "' for custom ad", 2},
     };
     for (const auto& row : rows) {
         ASSERT_EQ(request(service.banner(row.members)), "received") << row.members;
@@ -352,6 +360,8 @@ TEST_F(MedleyAdapterCustomTest, tap_problems_are_only_logged) {
         ASSERT_TRUE(env.runUntil([&] { return service.count("/click") == row.pings; })) << row.members;
     }
     EXPECT_TRUE(platform::Application::sharedApplication().openedURLs().empty());
+    EXPECT_FALSE(adapter->webBrowserController());
+    EXPECT_FALSE(view->showingModalView());
 }
 
 TEST_F(MedleyAdapterCustomTest, launch_type_2_opens_the_in_app_browser_until_the_person_closes_it) {

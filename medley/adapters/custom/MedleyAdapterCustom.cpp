@@ -52,10 +52,13 @@ MedleyError error(MedleyError::Code code, std::string description) { return Medl
 
 MedleyAdapterCustom::~MedleyAdapterCustom() { stopBeingDelegate(); }
 
-std::shared_ptr<platform::URLConnection> MedleyAdapterCustom::startConnection(const platform::URL& url) {
+std::shared_ptr<platform::URLConnection> MedleyAdapterCustom::startConnection(
+    const platform::URL& url, std::uint64_t maximumLength) {
     std::shared_ptr<MedleyAdapterCustom> self = std::static_pointer_cast<MedleyAdapterCustom>(shared_from_this());
+    platform::URLRequest request(url);
+    request.setMaximumResponseBodyLength(maximumLength);
     return platform::URLConnection::connectionWithRequest_delegate(
-        platform::URLRequest(url), std::weak_ptr<platform::URLConnectionDelegate>(self));
+        std::move(request), std::weak_ptr<platform::URLConnectionDelegate>(self));
 }
 
 std::optional<platform::URL> MedleyAdapterCustom::requestAddress() {
@@ -108,7 +111,7 @@ void MedleyAdapterCustom::getAd() {
     }
     medley::mediationLog().write(LogLevel::Debug, "Requesting custom ad at %@", *address);
     adData_.clear();
-    adConnection_ = startConnection(*address);
+    adConnection_ = startConnection(*address, MaximumDescriptionLength);
 }
 
 void MedleyAdapterCustom::stopBeingDelegate() {
@@ -249,7 +252,7 @@ bool MedleyAdapterCustom::parseAdData_error(const platform::Bytes& data, std::op
         return fail(error(MedleyError::AdServerConnection, "Error connecting to custom ad server to fetch image"));
     medley::mediationLog().write(LogLevel::Debug, "Request custom ad image at %@", *imageURL);
     imageData_.clear();
-    imageConnection_ = startConnection(*imageURL);
+    imageConnection_ = startConnection(*imageURL, MaximumImageLength);
     return true;
 }
 
@@ -293,14 +296,19 @@ void MedleyAdapterCustom::adTapped(MedleyCustomAdView& view) {
             mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
         break;
     case 2: {
+        auto delegate = medleyDelegate();
+        auto presenting = delegate ? delegate->viewControllerForPresentingModalView() : nullptr;
+        if (!presenting) {
+            // Nothing could show the browser, and no close would ever lower the full-screen flag.
+            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
+            break;
+        }
         if (!webBrowserController_)
             webBrowserController_ = MedleyWebBrowserController::createBrowser();
         auto browser = webBrowserController_;
         browser->setDelegate(
             std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterCustom>(self)));
-        auto delegate = medleyDelegate();
-        browser->presentWithController_transition(
-            delegate ? delegate->viewControllerForPresentingModalView() : nullptr, view.animType());
+        browser->presentWithController_transition(presenting, view.animType());
         helperNotifyDelegateOfFullScreenModal();
         browser->loadURL(*landing);
         break;

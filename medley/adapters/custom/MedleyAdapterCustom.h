@@ -32,6 +32,11 @@ public:
     static std::int32_t networkType() { return 9; }
     static constexpr int ClientVersion = 300;
     static constexpr std::string_view DefaultScript = "custom.php";
+    // What a server may send, so that it cannot fill memory: a description
+    // is a few hundred bytes, a banner image a few kilobytes. A longer body
+    // fails its connection.
+    static constexpr std::uint64_t MaximumDescriptionLength = 64 * 1024;
+    static constexpr std::uint64_t MaximumImageLength = 4 * 1024 * 1024;
 
     ~MedleyAdapterCustom() override;
 
@@ -68,7 +73,7 @@ private:
     std::optional<platform::URL> requestAddress();
     void failRequest(platform::Error error);
     void imageDidLoad();
-    std::shared_ptr<platform::URLConnection> startConnection(const platform::URL& url);
+    std::shared_ptr<platform::URLConnection> startConnection(const platform::URL& url, std::uint64_t maximumLength);
 
     std::mutex requestingLock_;
     bool requesting_ = false;
