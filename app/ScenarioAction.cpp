@@ -180,6 +180,11 @@ void performDismissModal(ScenarioContext& context, const bool&) {
         context.note("no modal screen to close");
 }
 
+void performCloseBrowser(ScenarioContext& context, const bool&) {
+    if (!context.automation().closeBrowser())
+        context.note("no in-app browser to close");
+}
+
 void performNetwork(ScenarioContext& context, const DeviceProfile::Network& network) {
     context.automation().setNetwork(network);
 }
@@ -209,6 +214,7 @@ const std::vector<ScenarioAction>& table() {
         ScenarioAction::entry<std::string>("screenshot", "a file path text", readPath, performScreenshot),
         ScenarioAction::entry<bool>("signedIn", "true or false", readFlag, performSignedIn),
         ScenarioAction::entry<bool>("dismissModal", "true", readTrue, performDismissModal),
+        ScenarioAction::entry<bool>("closeBrowser", "true", readTrue, performCloseBrowser),
         ScenarioAction::entry<platform::Accelerometer::Reading>(
             "acceleration", "[x, y, z]: three numbers, in g", readAcceleration, performAcceleration),
         ScenarioAction::entry<platform::Battery::Reading>(
@@ -226,7 +232,7 @@ const ScenarioAction* ScenarioAction::named(std::string_view name) {
 }
 
 bool ScenarioAction::isPlanned(std::string_view name) {
-    static constexpr std::array<std::string_view, 10> planned {"location", "locationError", "locationServices",
-        "heading", "closeBrowser", "pickPhoto", "pickMovie", "cancelPicker", "pickPerson", "savePerson"};
+    static constexpr std::array<std::string_view, 9> planned {"location", "locationError", "locationServices",
+        "heading", "pickPhoto", "pickMovie", "cancelPicker", "pickPerson", "savePerson"};
     return std::ranges::find(planned, name) != planned.end();
 }

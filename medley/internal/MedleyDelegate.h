@@ -26,6 +26,12 @@
 
 class MedleyView;
 
+// A location the application gives for targeting, in degrees.
+struct MedleyLocation {
+    double latitude = 0;
+    double longitude = 0;
+};
+
 namespace platform {
 class ViewController;
 }
@@ -46,6 +52,8 @@ public:
     // URLs that replace the default impression and click metric addresses.
     virtual std::optional<platform::URL> medleyImpMetricURL() { return std::nullopt; }
     virtual std::optional<platform::URL> medleyClickMetricURL() { return std::nullopt; }
+    // A URL that replaces the default house-ad address ("custom.php" on the service).
+    virtual std::optional<platform::URL> medleyCustomAdURL() { return std::nullopt; }
 
     // What the rotation view tells: the configuration arrived (view is none
     // for a pre-fetch), it turns ads off, a banner arrived from the current
@@ -70,4 +78,5 @@ public:
 
     // Targeting values.
     virtual std::optional<platform::Date> dateOfBirth() { return std::nullopt; }
+    virtual std::optional<MedleyLocation> locationInfo() { return std::nullopt; }
 };

@@ -6,11 +6,7 @@
 
 #include <string>
 
-namespace {
-
-// A query value: the platform's escapes, and the characters that would end
-// the value or start another parameter.
-std::string queryValue(std::string_view text) {
+std::string MedleyMetricPing::queryValue(std::string_view text) {
     std::string escaped;
     for (char c : platform::stringByAddingPercentEscapesUsingEncoding(text)) {
         switch (c) {
@@ -32,8 +28,6 @@ std::string queryValue(std::string_view text) {
     }
     return escaped;
 }
-
-} // namespace
 
 std::optional<platform::URL> MedleyMetricPing::pingURL(const platform::URL& base, std::string_view appKey,
     std::string_view nid, int networkType, std::string_view localeIdentifier) {

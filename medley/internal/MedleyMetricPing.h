@@ -10,6 +10,7 @@
 #include "platform/foundation/URL.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 class MedleyMetricPing {
@@ -22,6 +23,9 @@ public:
     // when the result is not a URL.
     static std::optional<platform::URL> pingURL(const platform::URL& base, std::string_view appKey,
         std::string_view nid, int networkType, std::string_view localeIdentifier);
+    // text as one query value: the platform's escapes, and & = + ? escaped
+    // too, so a value can add no parameters of its own.
+    static std::string queryValue(std::string_view text);
     // Sends a GET for url with no one listening; the answer and any failure are ignored.
     static void send(const platform::URL& url);
 };

@@ -27,6 +27,15 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(Size size, double
     return std::unique_ptr<GraphicsContext>(new GraphicsContext(size, scale, surface, cairo));
 }
 
+std::unique_ptr<GraphicsContext> GraphicsContext::createBitmapContext(int pixelWidth, int pixelHeight) {
+    auto context = createBitmap({double(pixelWidth), double(pixelHeight)}, 1);
+    if (context) {
+        context->translateCTM(0, pixelHeight);
+        context->scaleCTM(1, -1);
+    }
+    return context;
+}
+
 GraphicsContext::GraphicsContext(Size size, double scale, cairo_surface_t* surface, cairo_t* cairo) :
     size_(size), scale_(scale), surface_(surface), cairo_(cairo) {}
 
@@ -149,14 +158,103 @@ void GraphicsContext::strokePath() {
     cairo_stroke(cairo_);
 }
 
-void GraphicsContext::drawLinearGradient(const std::vector<std::pair<double, Color>>& stops, Point start, Point end) {
+void GraphicsContext::clip() { cairo_clip(cairo_); }
+
+void GraphicsContext::drawLinearGradient(
+    const std::vector<std::pair<double, Color>>& stops, Point start, Point end, unsigned options) {
     cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
     for (const auto& [location, color] : stops)
         cairo_pattern_add_color_stop_rgba(
             pattern, location, color.red, color.green, color.blue, color.alpha * state_.alpha);
+    const unsigned both = GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation;
+    cairo_save(cairo_);
+    if ((options & both) != both) {
+        // cairo pads both ways or neither; the band between the two lines
+        // (perpendicular to start → end) is clipped to where the gradient goes on.
+        double dx = end.x - start.x;
+        double dy = end.y - start.y;
+        double length = std::hypot(dx, dy);
+        if (length == 0) {
+            cairo_restore(cairo_);
+            cairo_pattern_destroy(pattern);
+            return;
+        }
+        cairo_matrix_t band;
+        cairo_matrix_init(&band, dx / length, dy / length, -dy / length, dx / length, start.x, start.y);
+        const double far = 1e6;
+        double from = options & GradientDrawsBeforeStartLocation ? -far : 0;
+        double to = options & GradientDrawsAfterEndLocation ? far : length;
+        cairo_save(cairo_);
+        cairo_transform(cairo_, &band);
+        cairo_new_path(cairo_);
+        cairo_rectangle(cairo_, from, -far, to - from, 2 * far);
+        cairo_restore(cairo_);
+        cairo_clip(cairo_);
+    }
     cairo_set_source(cairo_, pattern);
     cairo_paint(cairo_);
+    cairo_restore(cairo_);
     cairo_pattern_destroy(pattern);
+}
+
+std::size_t GraphicsContext::drawTextInRect(
+    std::string_view text, const Rect& rect, const Font& font, std::size_t maxLines) {
+    Rect box = rect.standardized();
+    if (box.isEmpty() || !(font.size > 0) || text.empty())
+        return 0;
+    cairo_save(cairo_);
+    std::string family(font.family);
+    cairo_select_font_face(
+        cairo_, family.c_str(), CAIRO_FONT_SLANT_NORMAL, font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cairo_, font.size);
+    setSource(state_.fill);
+    auto widthOf = [&](const std::string& line) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cairo_, line.c_str(), &extents);
+        return extents.x_advance;
+    };
+    // Words, then lines greedily filled with them.
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::size_t space = text.find_first_of(" \n", position);
+        std::string word(
+            text.substr(position, space == std::string_view::npos ? std::string_view::npos : space - position));
+        bool breakAfter = space != std::string_view::npos && text[space] == '\n';
+        position = space == std::string_view::npos ? text.size() : space + 1;
+        std::string candidate = current.empty() ? word : current + " " + word;
+        if (!current.empty() && widthOf(candidate) > box.size.width) {
+            lines.push_back(current);
+            current = word;
+        } else {
+            current = candidate;
+        }
+        if (breakAfter) {
+            lines.push_back(current);
+            current.clear();
+        }
+    }
+    if (!current.empty())
+        lines.push_back(current);
+    double lineHeight = font.size * 1.2;
+    std::size_t limit = maxLines == 0 ? lines.size() : std::min(lines.size(), maxLines);
+    limit = std::min(limit, static_cast<std::size_t>(std::max(0.0, std::floor(box.size.height / lineHeight))));
+    // The block is centred vertically in rect, as a label shows its text.
+    double top = box.origin.y + (box.size.height - double(limit) * lineHeight) / 2;
+    cairo_font_extents_t fontExtents;
+    cairo_font_extents(cairo_, &fontExtents);
+    cairo_new_path(cairo_);
+    cairo_rectangle(cairo_, box.origin.x, box.origin.y, box.size.width, box.size.height);
+    cairo_clip(cairo_);
+    for (std::size_t index = 0; index < limit; ++index) {
+        double baseline = top + double(index) * lineHeight + (lineHeight - fontExtents.height) / 2 + fontExtents.ascent;
+        cairo_move_to(cairo_, box.origin.x, baseline);
+        cairo_show_text(cairo_, lines[index].c_str());
+    }
+    cairo_new_path(cairo_);
+    cairo_restore(cairo_);
+    return limit;
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect) {

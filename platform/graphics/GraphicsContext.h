@@ -15,6 +15,8 @@
 #include "platform/graphics/Image.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,23 @@ public:
     // A transparent bitmap of size points at scale (pixels rounded up); null
     // when the bitmap would be empty or larger than Image::maximumPixels.
     static std::unique_ptr<GraphicsContext> createBitmap(Size size, double scale);
+    // A transparent bitmap of pixelWidth × pixelHeight pixels (device RGB, 8
+    // bits per component, premultiplied alpha) whose user space has its
+    // origin at the lower left and y upwards, one point per pixel; null as
+    // for createBitmap.
+    static std::unique_ptr<GraphicsContext> createBitmapContext(int pixelWidth, int pixelHeight);
+
+    enum GradientDrawingOptions : unsigned {
+        GradientDrawsBeforeStartLocation = 1 << 0,
+        GradientDrawsAfterEndLocation = 1 << 1,
+    };
+    // Text drawing: a font by family name (a missing family falls back to
+    // the system's sans-serif) and size in points.
+    struct Font {
+        std::string family = "Helvetica";
+        double size = 17;
+        bool bold = false;
+    };
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
@@ -66,12 +85,23 @@ public:
     void closePath();
     void fillPath();
     void strokePath();
+    // Intersects the clip area with the current path (non-zero winding), consuming the path.
+    void clip();
 
     // Fills the clip area with a gradient along start → end; stops are
-    // (location from 0 to 1, colour) pairs.
-    void drawLinearGradient(const std::vector<std::pair<double, Color>>& stops, Point start, Point end);
+    // (location from 0 to 1, colour) pairs. Across the start and end lines
+    // the end colours go on only where options say so (the default: both ways).
+    void drawLinearGradient(const std::vector<std::pair<double, Color>>& stops, Point start, Point end,
+        unsigned options = GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation);
     // The whole image scaled into rect, upright.
     void drawImage(const Image& image, const Rect& rect);
+
+    // Text in the fill colour, wrapped at spaces into lines that fit rect's
+    // width (a word wider than that is cut), at most maxLines lines (0: no
+    // limit) and only as many as fit in rect's height, the block centred
+    // vertically in rect, each line's left edge at rect's; lines are
+    // font.size × 1.2 apart. Answers the lines drawn.
+    std::size_t drawTextInRect(std::string_view text, const Rect& rect, const Font& font, std::size_t maxLines);
 
     void beginTransparencyLayer();
     void endTransparencyLayer();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileManager.h"
 
+#include <gif_lib.h>
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -136,13 +137,138 @@ ErrorOr<std::shared_ptr<Image>> decodeJPEG(std::span<const std::uint8_t> data, d
     return Image::create(width, height, scale, wordsFromRGBA(rgba));
 }
 
+// giflib reads through a callback; this is the memory it reads from.
+struct GIFSource {
+    std::span<const std::uint8_t> data;
+    std::size_t offset = 0;
+};
+
+int readGIFBytes(GifFileType* file, GifByteType* buffer, int length) {
+    auto* source = static_cast<GIFSource*>(file->UserData);
+    std::size_t count = std::min<std::size_t>(std::size_t(std::max(length, 0)), source->data.size() - source->offset);
+    std::memcpy(buffer, source->data.data() + source->offset, count);
+    source->offset += count;
+    return static_cast<int>(count);
+}
+
+class GIFHandle {
+public:
+    explicit GIFHandle(GifFileType* file) : file_(file) {}
+    ~GIFHandle() {
+        if (file_) {
+            int error = 0;
+            DGifCloseFile(file_, &error);
+        }
+    }
+    GIFHandle(const GIFHandle&) = delete;
+    GIFHandle& operator=(const GIFHandle&) = delete;
+    GifFileType* get() const { return file_; }
+
+private:
+    GifFileType* file_;
+};
+
+// The first frame on the logical screen; what the frame does not cover is
+// transparent. Records are read one by one (not slurped), so a frame's size
+// is checked before anything is allocated for it.
+ErrorOr<std::shared_ptr<Image>> decodeGIF(std::span<const std::uint8_t> data, double scale) {
+    GIFSource source {data};
+    int error = 0;
+    GIFHandle gif(DGifOpen(&source, readGIFBytes, &error));
+    if (!gif.get())
+        return imageError(Image::CorruptData, std::string("GIF: ") + GifErrorString(error));
+    GifFileType* file = gif.get();
+    auto failure = [&] { return imageError(Image::CorruptData, std::string("GIF: ") + GifErrorString(file->Error)); };
+    if (auto tooLarge = dimensionError(file->SWidth, file->SHeight, "GIF"))
+        return *tooLarge;
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(file, &type) == GIF_ERROR)
+            return failure();
+        if (type == TERMINATE_RECORD_TYPE)
+            return imageError(Image::CorruptData, "GIF: no frame");
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(file, &code, &block) == GIF_ERROR)
+                return failure();
+            GraphicsControlBlock control;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transparent = control.TransparentColor;
+            while (block) {
+                if (DGifGetExtensionNext(file, &block) == GIF_ERROR)
+                    return failure();
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            return imageError(Image::CorruptData, "GIF: unknown record");
+        if (DGifGetImageDesc(file) == GIF_ERROR)
+            return failure();
+        break;
+    }
+    const GifImageDesc& place = file->Image;
+    if (auto tooLarge = dimensionError(place.Width, place.Height, "GIF"))
+        return *tooLarge;
+    const ColorMapObject* colors = place.ColorMap ? place.ColorMap : file->SColorMap;
+    if (!colors)
+        return imageError(Image::CorruptData, "GIF: no colour table");
+    auto frameWidth = std::size_t(place.Width);
+    std::vector<GifPixelType> raster(frameWidth * std::size_t(place.Height));
+    auto readRow = [&](int row) { return DGifGetLine(file, &raster[std::size_t(row) * frameWidth], place.Width); };
+    if (place.Interlace) {
+        constexpr int offsets[] = {0, 4, 2, 1};
+        constexpr int steps[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int row = offsets[pass]; row < place.Height; row += steps[pass])
+                if (readRow(row) == GIF_ERROR)
+                    return failure();
+    } else {
+        for (int row = 0; row < place.Height; ++row)
+            if (readRow(row) == GIF_ERROR)
+                return failure();
+    }
+    int width = file->SWidth;
+    int height = file->SHeight;
+    std::vector<std::uint8_t> rgba(std::size_t(width) * std::size_t(height) * 4, 0);
+    for (int row = 0; row < place.Height; ++row) {
+        int y = place.Top + row;
+        if (y < 0 || y >= height)
+            continue;
+        for (int column = 0; column < place.Width; ++column) {
+            int x = place.Left + column;
+            if (x < 0 || x >= width)
+                continue;
+            int index = raster[std::size_t(row) * frameWidth + std::size_t(column)];
+            if (index == transparent || index >= colors->ColorCount)
+                continue;
+            const GifColorType& color = colors->Colors[index];
+            std::uint8_t* pixel = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+            pixel[0] = color.Red;
+            pixel[1] = color.Green;
+            pixel[2] = color.Blue;
+            pixel[3] = 255;
+        }
+    }
+    return Image::create(width, height, scale, wordsFromRGBA(rgba));
+}
+
 } // namespace
 
 std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double scale, std::vector<std::uint32_t> pixels) {
     if (!acceptableSize(pixelWidth, pixelHeight) || !(scale > 0) || !std::isfinite(scale)
         || pixels.size() != std::size_t(pixelWidth) * std::size_t(pixelHeight))
         return nullptr;
-    return std::shared_ptr<Image>(new Image(pixelWidth, pixelHeight, scale, std::move(pixels)));
+    return std::shared_ptr<Image>(new Image(pixelWidth, pixelHeight, scale, Orientation::Up,
+        std::make_shared<const std::vector<std::uint32_t>>(std::move(pixels))));
+}
+
+std::shared_ptr<Image> Image::imageWithImage_scale_orientation(
+    const Image& image, double scale, Orientation orientation) {
+    if (!(scale > 0) || !std::isfinite(scale))
+        return nullptr;
+    return std::shared_ptr<Image>(new Image(image.pixelWidth_, image.pixelHeight_, scale, orientation, image.pixels_));
 }
 
 ErrorOr<std::shared_ptr<Image>> Image::imageWithData(std::span<const std::uint8_t> data, double scale) {
@@ -152,7 +278,9 @@ ErrorOr<std::shared_ptr<Image>> Image::imageWithData(std::span<const std::uint8_
         return decodePNG(data, scale);
     if (hasPrefix(data, {0xFF, 0xD8, 0xFF}))
         return decodeJPEG(data, scale);
-    return imageError(UnknownFormat, "neither PNG nor JPEG data");
+    if (hasPrefix(data, {'G', 'I', 'F', '8', '7', 'a'}) || hasPrefix(data, {'G', 'I', 'F', '8', '9', 'a'}))
+        return decodeGIF(data, scale);
+    return imageError(UnknownFormat, "neither PNG, JPEG nor GIF data");
 }
 
 ErrorOr<std::shared_ptr<Image>> Image::imageWithContentsOfFile(const std::string& path) {
@@ -169,7 +297,7 @@ ErrorOr<std::shared_ptr<Image>> Image::imageWithContentsOfFile(const std::string
 Color Image::colorAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_)
         return Color::clearColor();
-    std::uint32_t word = pixels_[std::size_t(y) * std::size_t(pixelWidth_) + std::size_t(x)];
+    std::uint32_t word = (*pixels_)[std::size_t(y) * std::size_t(pixelWidth_) + std::size_t(x)];
     auto alpha = static_cast<std::uint8_t>(word >> 24);
     auto component
         = [&](int shift) { return unpremultiplied(static_cast<std::uint8_t>(word >> shift), alpha) / 255.0; };
@@ -183,7 +311,7 @@ ErrorOr<Bytes> Image::PNGRepresentation() const {
     image.width = static_cast<png_uint_32>(pixelWidth_);
     image.height = static_cast<png_uint_32>(pixelHeight_);
     image.format = PNG_FORMAT_RGBA;
-    auto rgba = rgbaFromWords(pixels_, true);
+    auto rgba = rgbaFromWords(*pixels_, true);
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
         return imageError(EncodingFailed, std::string("PNG: ") + image.message);
@@ -199,7 +327,7 @@ ErrorOr<Bytes> Image::JPEGRepresentation(double compressionQuality) const {
     if (!encoder.get())
         return imageError(EncodingFailed, "JPEG: no encoder");
     int quality = static_cast<int>(std::lround(std::clamp(compressionQuality, 0.0, 1.0) * 99)) + 1;
-    auto rgba = rgbaFromWords(pixels_, false);
+    auto rgba = rgbaFromWords(*pixels_, false);
     unsigned char* jpeg = nullptr;
     unsigned long jpegSize = 0;
     if (tjCompress2(encoder.get(), rgba.data(), pixelWidth_, 0, pixelHeight_, TJPF_RGBA, &jpeg, &jpegSize, TJSAMP_420,

@@ -78,6 +78,21 @@ bool Automation::dismissModal() {
     return !top->parentViewController();
 }
 
+bool Automation::closeBrowser() {
+    auto window = Application::sharedApplication().keyWindow();
+    auto top = window ? window->rotatingViewController() : nullptr;
+    std::shared_ptr<ViewController> browser;
+    while (top) {
+        if (top->isInAppBrowser())
+            browser = top;
+        top = top->modalViewController();
+    }
+    if (!browser)
+        return false;
+    browser->closeAsUser();
+    return !browser->parentViewController();
+}
+
 void Automation::resignActive() { Application::sharedApplication().resignActive(); }
 void Automation::enterBackground() { Application::sharedApplication().enterBackground(); }
 void Automation::enterForeground() { Application::sharedApplication().enterForeground(); }

@@ -52,6 +52,10 @@ public:
     // window's controller (its Done or Cancel button; closeAsUser). True when
     // that screen is gone afterwards; false when none is shown or it stays.
     bool dismissModal();
+    // The person closes the in-app browser (or full-screen ad) presented
+    // nearest the top of the key window's controllers, with its close item
+    // (closeAsUser). True when it is gone afterwards; false when none is shown.
+    bool closeBrowser();
 
     void resignActive();
     void enterBackground();

@@ -70,6 +70,9 @@ public:
     // Cancel button). The default dismisses it; screens that report to a
     // delegate instead, which decides, override it.
     virtual void closeAsUser();
+    // Whether this screen is an in-app browser or a full-screen ad, which a
+    // person closes with its own close item (Automation::closeBrowser).
+    virtual bool isInAppBrowser() const { return false; }
     ModalTransitionStyle modalTransitionStyle() const { return modalTransitionStyle_; }
     void setModalTransitionStyle(ModalTransitionStyle style) { modalTransitionStyle_ = style; }
 

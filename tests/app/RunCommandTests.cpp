@@ -3,10 +3,12 @@
 
 #include "app/StartPageCipher.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/ToneFile.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/medley/MedleyTestSupport.h"
+#include "json/JSONCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,6 +227,121 @@ TEST_F(RunCommandTest, the_banner_fetches_its_configuration_once_the_host_is_rea
     EXPECT_NE(out.find("Fail To ReceiveAd !\n"), std::string::npos) << out;
 }
 
+// A mediation service whose one network is house ads: the configuration, the
+// ad description (a banner opened in the in-app browser), its images, its
+// click address and landing page, and the metric pings; every request
+// target recorded.
+class HouseAdServer {
+public:
+    HouseAdServer() :
+        server([this](httplib::Server& routes) {
+            routes.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+                std::lock_guard lock(mutex_);
+                targets_.push_back(request.target);
+                return httplib::Server::HandlerResponse::Unhandled;
+            });
+            routes.Get("/getInfo.php", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content(tw::test::configDocument({{9, "house", 1, 100}}), "application/json");
+            });
+            routes.Get("/custom.php", [this](const httplib::Request&, httplib::Response& response) {
+                platform::Dictionary ad {{"ad_text", "Play the sequel"}, {"redirect_url", server.urlText("/landing")},
+                    {"ad_type", 1}, {"launch_type", 2}, {"webview_animation_type", 7},
+                    {"metrics_url", server.urlText("/click?ad=7")}, {"img_url", server.urlText("/banner.png")},
+                    {"img_url_640x100", server.urlText("/banner@2x.png")}};
+                response.set_content(json::JSONString(Value(ad)), "application/json");
+            });
+            routes.Get("/banner.png", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content(bannerPNG(320, 50), "image/png");
+            });
+            routes.Get("/banner@2x.png", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content(bannerPNG(640, 100), "image/png");
+            });
+            for (const char* path : {"/click", "/exmet.php", "/exclick.php"})
+                routes.Get(path, [](const httplib::Request&, httplib::Response& response) {
+                    response.set_content("ok", "text/plain");
+                });
+            routes.Get("/landing", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content("<html><body>The sequel</body></html>", "text/html");
+            });
+        }) {}
+
+    static std::string bannerPNG(int width, int height) {
+        auto context = platform::GraphicsContext::createBitmap({double(width), double(height)}, 1);
+        context->setFillColor({1, 0, 0, 1});
+        context->fillRect({0, 0, double(width), double(height)});
+        auto png = context->makeImage()->PNGRepresentation().value();
+        return std::string(png.begin(), png.end());
+    }
+    std::vector<std::string> targets() const {
+        std::lock_guard lock(mutex_);
+        return targets_;
+    }
+    std::size_t count(std::string_view prefix) const {
+        std::size_t found = 0;
+        for (const auto& target : targets())
+            found += target.starts_with(prefix);
+        return found;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> targets_;
+    tw::test::LocalHTTPServer server;
+};
+
+TEST_F(RunCommandTest, a_house_ad_banner_is_shown_at_the_bottom_and_a_tap_pings_once_and_opens_the_landing_page) {
+    HouseAdServer house;
+    std::string app = writeGame("");
+    writePlist("Game.app/Info.plist",
+        Value(Dictionary {
+            {"CFBundleIdentifier", "org.example.game"}, {"MedleyServiceURL", house.server.url("/").absoluteString()}}));
+    writePlist("Game.app/Trellis.plist",
+        Value(Dictionary {{"Plugins", Dictionary {}}, {"ExternalHosts", Array {"127.0.0.1"}}}));
+    std::string screenshot = directory / "banner.png";
+    directory.write("scenario.json",
+        R"json([
+            {"at": 8, "screenshot": ")json"
+            + screenshot + R"json("},
+            {"at": 9, "tap": [160, 455]},
+            {"at": 14, "closeBrowser": true},
+            {"at": 16, "closeBrowser": true}
+        ])json");
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 20 --scenario "
+                  + shellQuoted(directory / "scenario.json")),
+        0)
+        << err;
+
+    auto targets = house.targets();
+    std::string all;
+    for (const auto& target : targets)
+        all += target + "\n";
+    ASSERT_EQ(house.count("/custom.php"), 1u) << all;
+    std::string description = *std::ranges::find_if(targets, [](auto& t) { return t.starts_with("/custom.php"); });
+    EXPECT_TRUE(description.starts_with("/custom.php?appver=300&country_code=")) << description;
+    EXPECT_NE(description.find("&nid=house&location=0.000000,0.000000&location_timestamp="), std::string::npos)
+        << description;
+    EXPECT_TRUE(description.ends_with("&client=1")) << description;
+    // The phone's screen has scale 2: the double-resolution banner.
+    EXPECT_EQ(house.count("/banner@2x.png"), 1u) << all;
+    EXPECT_EQ(house.count("/exmet.php"), 0u) << all;
+    EXPECT_EQ(house.count("/exclick.php"), 0u) << all;
+    EXPECT_EQ(house.count("/click?ad=7"), 1u) << all;
+    EXPECT_EQ(house.count("/landing"), 1u) << all;
+    // Only the second close finds no browser.
+    EXPECT_EQ(err.find("step 2 (closeBrowser)"), std::string::npos) << err;
+    EXPECT_NE(
+        err.find("tamberwhisk run: scenario step 3 (closeBrowser): no in-app browser to close\n"), std::string::npos)
+        << err;
+
+    auto shot = platform::Image::imageWithContentsOfFile(screenshot);
+    ASSERT_TRUE(shot.hasValue());
+    const platform::Image& screen = *shot.value();
+    ASSERT_EQ(screen.pixelWidth(), 640);
+    const platform::Color red {1, 0, 0, 1};
+    for (auto [x, y] : {std::pair {2, 862}, {320, 910}, {637, 958}})
+        EXPECT_EQ(screen.colorAt(x, y), red) << x << "," << y;
+    EXPECT_NE(screen.colorAt(320, 850), red);
+}
+
 TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {
     directory.write("Broken.app/Info.plist", "<plist><dict><key>unclosed");
     struct Row {
@@ -349,6 +467,7 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         {R"([{"at": 1, "screenshot": ""}])", "step 0: \"screenshot\" must be a file path text"},
         {R"([{"at": 1, "signedIn": 1}])", "step 0: \"signedIn\" must be true or false"},
         {R"([{"at": 1, "dismissModal": false}])", "step 0: \"dismissModal\" must be true"},
+        {R"([{"at": 1, "closeBrowser": 1}])", "step 0: \"closeBrowser\" must be true"},
         {R"([{"at": 1, "acceleration": [0, 0]}])", "step 0: \"acceleration\" must be [x, y, z]"},
         {R"([{"at": 1, "battery": {"state": 4, "level": 0.5}}])", "step 0: \"battery\" must be {\"state\""},
         {R"([{"at": 1, "battery": {"state": 1, "level": 2}}])", "step 0: \"battery\" must be {\"state\""},

@@ -1,7 +1,327 @@
 #include "medley/adapters/custom/MedleyAdapterCustom.h"
 
+#include "medley/internal/MedleyError.h"
+#include "medley/internal/MedleyLog.h"
+#include "medley/internal/MedleyMetricPing.h"
+#include "medley/internal/MedleyService.h"
+#include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "json/CJSONDeserializer.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+using platform::LogLevel;
+
+const std::string* textField(const platform::Dictionary& info, std::string_view key) {
+    const platform::Value* value = info.find(key);
+    return value ? value->text() : nullptr;
+}
+
+// An address an ad can use: a valid URL with a scheme.
+std::optional<platform::URL> absoluteURL(const std::string& text) {
+    auto url = platform::URL::URLWithString(text);
+    if (!url || url->scheme().empty())
+        return std::nullopt;
+    return url;
+}
+
+// An address field of the description: missing and malformed values are logged and give none.
+std::optional<platform::URL> addressField(const platform::Dictionary& info, std::string_view key,
+    std::string_view missingText, std::string_view malformedFormat) {
+    const std::string* text = textField(info, key);
+    if (!text) {
+        medley::mediationLog().write(LogLevel::Warning, missingText);
+        return std::nullopt;
+    }
+    auto url = absoluteURL(*text);
+    if (!url)
+        medley::mediationLog().write(LogLevel::Warning, malformedFormat, *text);
+    return url;
+}
+
+MedleyError error(MedleyError::Code code, std::string description) { return MedleyError(code, std::move(description)); }
+
+} // namespace
+
 MedleyAdapterCustom::~MedleyAdapterCustom() { stopBeingDelegate(); }
 
-void MedleyAdapterCustom::getAd() { notifyViewOfFailureLater(std::nullopt); }
+std::shared_ptr<platform::URLConnection> MedleyAdapterCustom::startConnection(
+    const platform::URL& url, std::uint64_t maximumLength) {
+    std::shared_ptr<MedleyAdapterCustom> self = std::static_pointer_cast<MedleyAdapterCustom>(shared_from_this());
+    platform::URLRequest request(url);
+    request.setMaximumResponseBodyLength(maximumLength);
+    return platform::URLConnection::connectionWithRequest_delegate(
+        std::move(request), std::weak_ptr<platform::URLConnectionDelegate>(self));
+}
 
-void MedleyAdapterCustom::stopBeingDelegate() {}
+std::optional<platform::URL> MedleyAdapterCustom::requestAddress() {
+    auto delegate = medleyDelegate();
+    auto base = delegate ? delegate->medleyCustomAdURL() : std::nullopt;
+    if (!base)
+        base = MedleyService::addressOf(DefaultScript);
+    if (!base)
+        return std::nullopt;
+
+    std::string appKey = medleyConfig() ? medleyConfig()->appKey() : std::string();
+    std::string nid = networkConfig() ? networkConfig()->nid() : std::string();
+    std::string locale = platform::Locale::currentLocaleIdentifier();
+    using medley::mediationLog;
+    std::string query;
+    if (medleyConfig() && medleyConfig()->locationOn()) {
+        mediationLog().write(LogLevel::Debug, "Allow location access in custom ad");
+        // The adapter never starts location updates; without the
+        // application's location there is no fix, and the text is zeros.
+        auto location = delegate ? delegate->locationInfo() : std::nullopt;
+        std::string locationText
+            = platform::format("%lf,%lf", location ? location->latitude : 0.0, location ? location->longitude : 0.0);
+        double now = platform::RunLoop::main()->clock().now().secondsSince1970;
+        query
+            = platform::format("?appver=%d&country_code=%@&appid=%@&nid=%@&location=%@&location_timestamp=%lf&client=1",
+                ClientVersion, MedleyMetricPing::queryValue(locale), MedleyMetricPing::queryValue(appKey),
+                MedleyMetricPing::queryValue(nid), MedleyMetricPing::queryValue(locationText), now);
+    } else {
+        mediationLog().write(LogLevel::Debug, "Do not allow location access in custom ad");
+        query = platform::format("?appver=%d&country_code=%@&appid=%@&nid=%@&client=1", ClientVersion,
+            MedleyMetricPing::queryValue(locale), MedleyMetricPing::queryValue(appKey),
+            MedleyMetricPing::queryValue(nid));
+    }
+    return platform::URL::URLWithString_relativeToURL(query, *base);
+}
+
+void MedleyAdapterCustom::getAd() {
+    {
+        std::lock_guard lock(requestingLock_);
+        if (requesting_)
+            return;
+        requesting_ = true;
+    }
+    auto address = requestAddress();
+    if (!address) {
+        // Reported on a later turn: getAd never answers from within itself.
+        requesting_ = false;
+        notifyViewOfFailureLater(error(MedleyError::AdServerConnection, "Error connecting to custom ad server"));
+        return;
+    }
+    medley::mediationLog().write(LogLevel::Debug, "Requesting custom ad at %@", *address);
+    adData_.clear();
+    adConnection_ = startConnection(*address, MaximumDescriptionLength);
+}
+
+void MedleyAdapterCustom::stopBeingDelegate() {
+    if (adView_)
+        adView_->setDelegate({});
+}
+
+platform::Bytes* MedleyAdapterCustom::bufferFor(const platform::URLConnection& connection) {
+    if (adConnection_.get() == &connection)
+        return &adData_;
+    if (imageConnection_.get() == &connection)
+        return &imageData_;
+    return nullptr;
+}
+
+void MedleyAdapterCustom::connection_didReceiveResponse(
+    platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>&) {
+    if (auto* buffer = bufferFor(connection))
+        buffer->clear();
+}
+
+void MedleyAdapterCustom::connection_didReceiveData(platform::URLConnection& connection, const platform::Bytes& data) {
+    if (auto* buffer = bufferFor(connection))
+        buffer->insert(buffer->end(), data.begin(), data.end());
+}
+
+void MedleyAdapterCustom::failRequest(platform::Error failure) {
+    // The view may drop this adapter when it hears of the failure.
+    auto self = shared_from_this();
+    requesting_ = false;
+    notifyViewOfFailure(std::move(failure));
+}
+
+void MedleyAdapterCustom::connection_didFailWithError(
+    platform::URLConnection& connection, const platform::Error& error) {
+    auto underlying = std::make_shared<const platform::Error>(error);
+    if (adConnection_.get() == &connection)
+        failRequest(MedleyError(MedleyError::AdServerConnection, "Error connecting to custom ad server", underlying));
+    else if (imageConnection_.get() == &connection)
+        failRequest(MedleyError(
+            MedleyError::AdServerConnection, "Error connecting to custom ad server to fetch image", underlying));
+}
+
+void MedleyAdapterCustom::connectionDidFinishLoading(platform::URLConnection& connection) {
+    if (adConnection_.get() == &connection) {
+        std::optional<platform::Error> failure;
+        if (!parseAdData_error(adData_, &failure))
+            failRequest(failure.value_or(error(MedleyError::AdInvalid, "Error initializing Medley custom ad view")));
+    } else if (imageConnection_.get() == &connection) {
+        imageDidLoad();
+    }
+}
+
+bool MedleyAdapterCustom::parseEnums_adInfo_minVal_maxVal_fieldName_error(int* value,
+    const platform::Dictionary& adInfo, int minVal, int maxVal, std::string_view fieldName,
+    std::optional<platform::Error>* failure) {
+    const platform::Value* field = adInfo.find(fieldName);
+    if (!field) {
+        if (failure)
+            *failure = error(MedleyError::AdInvalid, platform::format("Custom ad data has no '%@' field", fieldName));
+        return false;
+    }
+    // A number or numeric text has an integer value; null, arrays and objects have none.
+    std::optional<std::int64_t> integer;
+    if (field->isNumber())
+        integer = platform::saturatingInt64(*field->number());
+    else if (const std::string* text = field->text())
+        integer = platform::leadingInteger(*text);
+    auto v = static_cast<int>(std::clamp<std::int64_t>(integer.value_or(0), INT_MIN, INT_MAX));
+    if (integer && minVal < v && v < maxVal) {
+        if (value)
+            *value = v;
+        return true;
+    }
+    if (failure)
+        *failure
+            = error(MedleyError::AdInvalid, platform::format("Custom ad: Invalid value for %@ - %d", fieldName, v));
+    return false;
+}
+
+bool MedleyAdapterCustom::parseAdData_error(const platform::Bytes& data, std::optional<platform::Error>* failure) {
+    auto fail = [&](platform::Error reason) {
+        if (failure)
+            *failure = std::move(reason);
+        return false;
+    };
+    platform::Error codecError("", 0);
+    auto decoded = CJSONDeserializer::deserializer()->deserialize_error(data, &codecError);
+    if (!decoded)
+        return fail(MedleyError(MedleyError::AdParse, "Error parsing custom ad JSON from server",
+            std::make_shared<const platform::Error>(codecError)));
+    const platform::Dictionary* info = decoded->dictionary();
+    if (!info)
+        return fail(error(MedleyError::AdInvalid, "Expected top-level dictionary in custom ad data"));
+
+    const std::string* adText = textField(*info, "ad_text");
+    int adType = 0;
+    int launchType = 0;
+    int animType = 0;
+    if (!parseEnums_adInfo_minVal_maxVal_fieldName_error(&adType, *info, 0, 6, "ad_type", failure)
+        || !parseEnums_adInfo_minVal_maxVal_fieldName_error(&launchType, *info, 0, 4, "launch_type", failure)
+        || !parseEnums_adInfo_minVal_maxVal_fieldName_error(
+            &animType, *info, -1, 10, "webview_animation_type", failure))
+        return false;
+
+    auto redirectURL = addressField(
+        *info, "redirect_url", "No redirect URL for custom ad", "Custom ad: Malformed redirect URL string %@");
+    auto metricsURL = addressField(
+        *info, "metrics_url", "No click metric URL for custom ad", "Malformed click metrics URL string %@");
+    std::optional<std::string> text = adText ? std::optional(*adText) : std::nullopt;
+    medley::mediationLog().write(LogLevel::Debug, "Got custom ad '%@' %@ %@ %d %d %d", text, redirectURL, metricsURL,
+        adType, launchType, animType);
+
+    std::shared_ptr<MedleyAdapterCustom> self = std::static_pointer_cast<MedleyAdapterCustom>(shared_from_this());
+    auto view = std::make_shared<MedleyCustomAdView>();
+    view->initWithDelegate_text_redirectURL_clickMetricsURL_adType_launchType_animType_backgroundColor_textColor(
+        std::weak_ptr<MedleyCustomAdViewDelegate>(self), adText ? *adText : std::string(), redirectURL, metricsURL,
+        adType, launchType, animType, helperBackgroundColorToUse().value_or(platform::Color {0.3, 0.3, 0.3, 1}),
+        helperTextColorToUse().value_or(platform::Color::whiteColor()));
+    adView_ = view;
+    setAdNetworkView(view);
+
+    scale_ = platform::Screen::mainScreen().scale();
+    const std::string* imageText = nullptr;
+    if (scale_ == 2.0 && adType == MedleyCustomAdView::ImageBanner) {
+        imageText = textField(*info, "img_url_640x100");
+        if (!imageText || imageText->empty()) {
+            scale_ = 1.0;
+            imageText = nullptr;
+        }
+    }
+    if (!imageText)
+        imageText = textField(*info, "img_url");
+    // An ad without a usable image address cannot be shown: it fails as an
+    // image connection would, so the request always ends.
+    auto imageURL = imageText ? absoluteURL(*imageText) : std::nullopt;
+    if (!imageURL)
+        return fail(error(MedleyError::AdServerConnection, "Error connecting to custom ad server to fetch image"));
+    medley::mediationLog().write(LogLevel::Debug, "Request custom ad image at %@", *imageURL);
+    imageData_.clear();
+    imageConnection_ = startConnection(*imageURL, MaximumImageLength);
+    return true;
+}
+
+void MedleyAdapterCustom::imageDidLoad() {
+    auto decoded = platform::Image::imageWithData(imageData_);
+    std::shared_ptr<platform::Image> image = decoded.isError() ? nullptr : decoded.value();
+    if (image && scale_ == 2.0)
+        image = platform::Image::imageWithImage_scale_orientation(*image, 2.0, image->imageOrientation());
+    if (!image || !adView_) {
+        failRequest(error(MedleyError::AdImage, "Cannot initialize custom ad image from data"));
+        return;
+    }
+    auto self = shared_from_this();
+    adView_->setImage(std::move(image));
+    adView_->setNeedsDisplay();
+    requesting_ = false;
+    if (auto view = medleyView())
+        view->adapter_didReceiveAdView(*this, adView_);
+}
+
+void MedleyAdapterCustom::adTapped(MedleyCustomAdView& view) {
+    if (&view != adView_.get())
+        return;
+    // The view may be replaced while the tap is handled.
+    auto keep = adView_;
+    auto self = shared_from_this();
+    using medley::mediationLog;
+    if (const auto& metrics = view.clickMetricsURL()) {
+        MedleyMetricPing::send(*metrics);
+        mediationLog().write(LogLevel::Debug, "Sent custom ad click ping to %@", *metrics);
+    }
+    const auto& landing = view.redirectURL();
+    if (!landing) {
+        mediationLog().write(LogLevel::Error, "Custom ad redirect URL is nil");
+        return;
+    }
+    switch (view.launchType()) {
+    case 1:
+        mediationLog().write(LogLevel::Debug, "Opening URL '%@' for custom ad", *landing);
+        if (!platform::Application::sharedApplication().openURL(*landing))
+            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
+        break;
+    case 2: {
+        auto delegate = medleyDelegate();
+        auto presenting = delegate ? delegate->viewControllerForPresentingModalView() : nullptr;
+        if (!presenting) {
+            // Nothing could show the browser, and no close would ever lower the full-screen flag.
+            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
+            break;
+        }
+        if (!webBrowserController_)
+            webBrowserController_ = MedleyWebBrowserController::createBrowser();
+        auto browser = webBrowserController_;
+        browser->setDelegate(
+            std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterCustom>(self)));
+        browser->presentWithController_transition(presenting, view.animType());
+        helperNotifyDelegateOfFullScreenModal();
+        browser->loadURL(*landing);
+        break;
+    }
+    default:
+        mediationLog().write(LogLevel::Error, "Custom ad: Unsupported launch type %d", view.launchType());
+    }
+}
+
+void MedleyAdapterCustom::webBrowserClosed(MedleyWebBrowserController& controller) {
+    if (&controller != webBrowserController_.get())
+        return;
+    auto self = shared_from_this();
+    webBrowserController_.reset();
+    helperNotifyDelegateOfFullScreenModalDismissal();
+}

@@ -1,21 +1,87 @@
 #pragma once
 // MedleyAdapterCustom — the adapter for network type 9: house ads, served by
-// the mediation service itself. Main thread only. Until its network is
-// connected, every request fails without an error value on the next turn of
-// the run loop, so the rotation view rolls over to the next network.
+// the mediation service itself at "custom.php" (or the delegate's
+// medleyCustomAdURL). One request fetches a JSON ad description, then the
+// ad's image, builds a MedleyCustomAdView and hands it to the rotation view;
+// every failure ends in exactly one adapter_didFailAd with a MedleyError
+// (40 connection, 50 not JSON, 60 invalid, 70 not an image). A tap pings the
+// ad's own click-metrics address (the rotation view sends no metric pings
+// for this adapter) and opens the landing page in the system browser
+// (launch type 1) or the in-app browser (launch type 2).
+//
+// Main thread only; connection callbacks arrive on the main loop. A second
+// getAd while a request is under way returns without any callback. The two
+// connections are kept until the adapter goes or the next request replaces
+// them; a callback from any other connection is ignored.
 
+#include "medley/adapters/customview/MedleyCustomAdView.h"
+#include "medley/adapters/customview/MedleyWebBrowserController.h"
 #include "medley/internal/MedleyAdNetworkAdapter.h"
+#include "platform/net/URLConnection.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
-class MedleyAdapterCustom final : public MedleyAdNetworkAdapter {
+class MedleyAdapterCustom final : public MedleyAdNetworkAdapter,
+                                  public platform::URLConnectionDelegate,
+                                  public MedleyCustomAdViewDelegate,
+                                  public MedleyWebBrowserControllerDelegate {
 public:
     static constexpr std::string_view ClassName = "MedleyAdapterCustom";
     static std::int32_t networkType() { return 9; }
+    static constexpr int ClientVersion = 300;
+    static constexpr std::string_view DefaultScript = "custom.php";
+    // What a server may send, so that it cannot fill memory: a description
+    // is a few hundred bytes, a banner image a few kilobytes. A longer body
+    // fails its connection.
+    static constexpr std::uint64_t MaximumDescriptionLength = 64 * 1024;
+    static constexpr std::uint64_t MaximumImageLength = 4 * 1024 * 1024;
 
     ~MedleyAdapterCustom() override;
 
     void getAd() override;
     void stopBeingDelegate() override;
+    bool shouldSendExMetric() override { return false; }
+
+    // Reads the ad description; true when the image request has started.
+    // Otherwise error (when given) says why.
+    bool parseAdData_error(const platform::Bytes& data, std::optional<platform::Error>* error);
+    // Reads fieldName as an integer v and accepts it when minVal < v < maxVal.
+    static bool parseEnums_adInfo_minVal_maxVal_fieldName_error(int* value, const platform::Dictionary& adInfo,
+        int minVal, int maxVal, std::string_view fieldName, std::optional<platform::Error>* error);
+
+    void connection_didReceiveResponse(
+        platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>& response) override;
+    void connection_didReceiveData(platform::URLConnection& connection, const platform::Bytes& data) override;
+    void connection_didFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
+    void connectionDidFinishLoading(platform::URLConnection& connection) override;
+
+    void adTapped(MedleyCustomAdView& view) override;
+    void webBrowserClosed(MedleyWebBrowserController& controller) override;
+
+    bool isRequesting() const { return requesting_; }
+    const std::shared_ptr<platform::URLConnection>& adConnection() const { return adConnection_; }
+    const std::shared_ptr<platform::URLConnection>& imageConnection() const { return imageConnection_; }
+    const std::shared_ptr<MedleyCustomAdView>& adView() const { return adView_; }
+    const std::shared_ptr<MedleyWebBrowserController>& webBrowserController() const { return webBrowserController_; }
+    double scale() const { return scale_; }
+
+private:
+    // The buffer that belongs to connection; none for a connection of no current request.
+    platform::Bytes* bufferFor(const platform::URLConnection& connection);
+    std::optional<platform::URL> requestAddress();
+    void failRequest(platform::Error error);
+    void imageDidLoad();
+    std::shared_ptr<platform::URLConnection> startConnection(const platform::URL& url, std::uint64_t maximumLength);
+
+    std::mutex requestingLock_;
+    bool requesting_ = false;
+    std::shared_ptr<platform::URLConnection> adConnection_;
+    platform::Bytes adData_;
+    std::shared_ptr<platform::URLConnection> imageConnection_;
+    platform::Bytes imageData_;
+    std::shared_ptr<MedleyCustomAdView> adView_;
+    std::shared_ptr<MedleyWebBrowserController> webBrowserController_;
+    double scale_ = 1;
 };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
+
 #include <cmath>
+#include <cstring>
 
 using platform::Bytes;
 using platform::Color;
@@ -27,7 +30,70 @@ std::shared_ptr<Image> solid(int width, int height, std::uint32_t word) {
     return Image::create(width, height, 1, std::vector<std::uint32_t>(std::size_t(width * height), word));
 }
 
+// GIF bytes written by giflib: a width × height screen with a palette of
+// red, green and (transparent) black, and one frame at (left, top) whose
+// pixels are the palette indexes given, row by row.
+Bytes encodeGIF(int width, int height, int left, int top, int frameWidth, int frameHeight,
+    const std::vector<GifPixelType>& indexes, bool withFrame = true) {
+    Bytes out;
+    auto write = [](GifFileType* file, const GifByteType* data, int length) {
+        auto* bytes = static_cast<Bytes*>(file->UserData);
+        bytes->insert(bytes->end(), data, data + length);
+        return length;
+    };
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, write, &error);
+    GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 0}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifSetGifVersion(file, true);
+    EGifPutScreenDesc(file, width, height, 2, 0, map);
+    if (withFrame) {
+        GraphicsControlBlock control {};
+        control.TransparentColor = 2;
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        GifByteType extension[4];
+        std::size_t length = EGifGCBToExtension(&control, extension);
+        EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, int(length), extension);
+        EGifPutImageDesc(file, left, top, frameWidth, frameHeight, false, nullptr);
+        std::vector<GifPixelType> row(indexes);
+        for (int y = 0; y < frameHeight; ++y)
+            EGifPutLine(file, row.data() + std::size_t(y * frameWidth), frameWidth);
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+Bytes gifWithoutFrame() { return encodeGIF(2, 2, 0, 0, 0, 0, {}, false); }
+
 } // namespace
+
+TEST(Image, a_gif_gives_its_first_frame_with_transparency_on_its_screen) {
+    // A 3 × 2 screen; a 2 × 2 frame at (1, 0): red, green / transparent, red.
+    Bytes gif = encodeGIF(3, 2, 1, 0, 2, 2, {0, 1, 2, 0});
+    auto decoded = Image::imageWithData(gif, 2);
+    ASSERT_TRUE(decoded.hasValue()) << decoded.error().description();
+    const Image& image = *decoded.value();
+    EXPECT_EQ(image.pixelWidth(), 3);
+    EXPECT_EQ(image.pixelHeight(), 2);
+    EXPECT_EQ(image.scale(), 2);
+    EXPECT_EQ(image.imageOrientation(), Image::Orientation::Up);
+    EXPECT_EQ(image.colorAt(0, 0), Color::clearColor());
+    EXPECT_EQ(image.colorAt(1, 0), (Color {1, 0, 0, 1}));
+    EXPECT_EQ(image.colorAt(2, 0), (Color {0, 1, 0, 1}));
+    EXPECT_EQ(image.colorAt(1, 1), Color::clearColor());
+    EXPECT_EQ(image.colorAt(2, 1), (Color {1, 0, 0, 1}));
+}
+
+TEST(Image, an_image_made_from_another_keeps_its_pixels_with_a_new_scale_and_orientation) {
+    auto original = solid(4, 2, premultipliedWord(0, 0, 255, 255));
+    auto copy = Image::imageWithImage_scale_orientation(*original, 2, Image::Orientation::LeftMirrored);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->size(), (platform::Size {2, 1}));
+    EXPECT_EQ(copy->imageOrientation(), Image::Orientation::LeftMirrored);
+    EXPECT_EQ(copy->pixels().data(), original->pixels().data());
+    EXPECT_FALSE(Image::imageWithImage_scale_orientation(*original, 0, Image::Orientation::Up));
+}
 
 TEST(Image, png_round_trip_keeps_every_pixel_including_translucent_ones) {
     auto image = Image::create(3, 1, 2,
@@ -74,7 +140,9 @@ TEST(Image, undecodable_or_oversized_data_gives_an_error_not_a_crash) {
     };
     const Row rows[] = {
         {"empty", {}, Image::UnknownFormat},
-        {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, Image::UnknownFormat},
+        {"truncated gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, Image::CorruptData},
+        {"gif header without frame", gifWithoutFrame(), Image::CorruptData},
+        {"text", {'<', 'h', 't', 'm', 'l', '>'}, Image::UnknownFormat},
         {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, Image::CorruptData},
         {"truncated png", truncatedPNG, Image::CorruptData},
         {"jpeg marker only", {0xFF, 0xD8, 0xFF}, Image::CorruptData},
