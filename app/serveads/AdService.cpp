@@ -53,6 +53,8 @@ AdService::AdService(platform::Bytes configuration, HouseAdLibrary ads, std::ost
         int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Answers are small: sent at once rather than held for the client's ACK.
+    server_.set_tcp_nodelay(true);
     route();
 }
 
