@@ -111,10 +111,6 @@ int ServeAdsCommand::run(const Options& options, std::ostream& out, std::ostream
         err << "tamberwhisk serve-ads: " << port.error().localizedDescription() << '\n';
         return CannotServe;
     }
-    auto host = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
-    out << "serve-ads: listening on http://" << host << ':' << port.value() << "/ (configuration " << options.configPath
-        << ", " << count << (count == 1 ? " ad: " : " ads: ") << names << ")" << std::endl;
-
     std::atomic<bool> stopping = false;
     std::atomic<bool> served = true;
     pthread_t waiter = pthread_self();
@@ -124,6 +120,10 @@ int ServeAdsCommand::run(const Options& options, std::ostream& out, std::ostream
         if (!stopping)
             pthread_kill(waiter, SIGTERM);
     });
+    service.waitUntilServing();
+    auto host = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
+    out << "serve-ads: listening on http://" << host << ':' << port.value() << "/ (configuration " << options.configPath
+        << ", " << count << (count == 1 ? " ad: " : " ads: ") << names << ")" << std::endl;
     signals.wait();
     stopping = true;
     service.stop();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -71,7 +72,16 @@ platform::ErrorOr<int> AdService::bind(const std::string& host, int port) {
         std::string(ErrorDomain), 2, platform::format("cannot listen on %@ port %d: %@", host, port, reason));
 }
 
-bool AdService::serve() { return server_.listen_after_bind(); }
+bool AdService::serve() {
+    bool succeeded = server_.listen_after_bind();
+    served_ = true;
+    return succeeded;
+}
+
+void AdService::waitUntilServing() const {
+    while (!server_.is_running() && !served_)
+        std::this_thread::yield();
+}
 
 void AdService::stop() { server_.stop(); }
 

@@ -18,9 +18,9 @@
 // with the target as it arrived (bytes outside printable ASCII as \xNN, so a
 // client cannot forge lines or drive the terminal).
 //
-// bind() then serve() on one thread; stop() from any thread makes serve()
-// return. Requests are handled on the server's own threads; counts() is safe
-// from any thread.
+// bind() then serve() on one thread; stop() from any thread, once
+// waitUntilServing() has returned, makes serve() return. Requests are handled on the server's own threads; counts() is
+// safe from any thread.
 
 #include "app/serveads/HouseAdLibrary.h"
 #include "platform/core/ErrorOr.h"
@@ -50,6 +50,9 @@ public:
     platform::ErrorOr<int> bind(const std::string& host, int port);
     // Answers requests until stop(); false when the server failed.
     bool serve();
+    // Blocks until serve() answers requests or has returned; a stop() before
+    // that would be lost, as the server is not running yet.
+    void waitUntilServing() const;
     void stop();
 
     // Requests answered so far, by kind.
@@ -64,6 +67,7 @@ private:
     std::ostream& out_;
     std::mutex outMutex_;
     std::atomic<std::uint64_t> nextAd_ {0};
+    std::atomic<bool> served_ {false};
     std::array<std::atomic<std::uint64_t>, KindCount> counts_ {};
     httplib::Server server_;
 };

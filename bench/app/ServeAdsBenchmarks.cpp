@@ -47,6 +47,7 @@ void bannerRequestCycle(benchmark::State& state) {
         return;
     }
     std::thread server([&] { service.serve(); });
+    service.waitUntilServing();
     auto loop = platform::RunLoop::create(std::make_shared<platform::RealClock>());
     auto adURL = *platform::URL::URLWithString("http://127.0.0.1:" + std::to_string(port.value())
         + "/custom.php?appver=300&country_code=en_US&appid=bench&nid=house&client=1");
