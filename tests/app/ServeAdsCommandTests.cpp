@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,11 +44,6 @@ public:
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> all {TW_TAMBERWHISK, "serve-ads"};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -61,9 +56,16 @@ public:
         for (auto& setting : SanitizerSettings)
             environment.push_back(const_cast<char*>(setting.c_str()));
         environment.push_back(nullptr);
-        if (posix_spawn(&pid_, TW_TAMBERWHISK, &actions, nullptr, argv.data(), environment.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // A test program that dies (a watchdog) takes the service with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0 || dup2(fds[1], STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+                _exit(127);
+            execve(TW_TAMBERWHISK, argv.data(), environment.data());
+            _exit(127);
+        }
         close(fds[1]);
         out_ = fds[0];
     }
