@@ -24,10 +24,13 @@ build: setup $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Runs the demo app bundle (built with the rest) for 10 s of app time on a
-# virtual clock, launched by a URL, and asks the page what it saw.
+# virtual clock, launched by a URL, against a local mediation service
+# (`tamberwhisk serve-ads` on 127.0.0.1:8642 with demo/service, started before
+# and stopped after the run by scripts/run-demo.sh); the scenario closes the
+# leaderboard and taps the banner; then it asks the page what it saw.
 run: build
-	$(BUILD_DIR)/app/tamberwhisk run $(BUILD_DIR)/demo/Tamberwhisk.app --virtual-time --for 10 \
-	  --open-url 'tamberwhisk://start?level=1' \
+	scripts/run-demo.sh $(BUILD_DIR) --virtual-time --for 10 \
+	  --open-url 'tamberwhisk://start?level=1' --scenario demo/service/scenario.json \
 	  --eval 'document.title' --eval 'window.demoReport' \
 	  --screenshot $(BUILD_DIR)/demo/screen.png
 

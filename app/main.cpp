@@ -3,6 +3,7 @@
 #include "app/CheckConfigCommand.h"
 #include "app/EncryptPageCommand.h"
 #include "app/RunCommand.h"
+#include "app/ServeAdsCommand.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/foundation/UUID.h"
@@ -30,6 +31,10 @@ Commands:
                 Read FILE as a mediation configuration document and print
                 what the mediation layer makes of it (exit 1 when it fails
                 to parse, 2 when FILE cannot be read).
+  serve-ads --config FILE --ads DIR [--port N] [--host ADDRESS]
+                Run a local mediation service for app developers: FILE as
+                the configuration, the house ads of DIR in turn, their
+                images, and the metric pings printed as they arrive.
   encrypt-page INPUT.html OUTPUT
                 Encrypt a start page the way the app stores it in its
                 bundle (AES-256-ECB, zero-filled to whole blocks).
@@ -91,6 +96,10 @@ int main(int argc, char** argv) {
     if (command == "run") {
         std::vector<std::string_view> arguments(argv + 2, argv + argc);
         return RunCommand::main(arguments, std::cout, std::cerr);
+    }
+    if (command == "serve-ads") {
+        std::vector<std::string_view> arguments(argv + 2, argv + argc);
+        return ServeAdsCommand::main(arguments, std::cout, std::cerr);
     }
     if (command == "platform") {
         printPlatform();

@@ -1,0 +1,59 @@
+#pragma once
+// HouseAdLibrary — the house ads of a folder, as `tamberwhisk serve-ads`
+// answers them: every "NAME.json" directly in the folder is one ad (a JSON
+// object, the description the app's house-ad network reads), taken in name
+// order. Address fields that hold a relative reference point back at the
+// service:
+//   - "img_url", "img_url_640x100" and "redirect_url" name a file of the
+//     folder (subfolders allowed, never outside it: links are resolved), which
+//     must exist and is served at "ads/PATH";
+//   - "metrics_url" absent becomes "adclick.php?ad=NAME", the service's
+//     click counter; a relative one is kept as written.
+// Absolute addresses and values of other kinds are answered as they are, so
+// a developer can try what the app makes of them. Everything is read once by
+// load(); the library is immutable afterwards and safe on any thread.
+
+#include "platform/core/ErrorOr.h"
+#include "platform/core/Value.h"
+#include "platform/foundation/URL.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HouseAdLibrary {
+public:
+    static constexpr std::string_view FilesPath = "ads/";
+    static constexpr std::string_view ClickPath = "adclick.php";
+
+    struct File {
+        std::string mimeType;
+        platform::Bytes contents;
+    };
+
+    // The ads and the files they name; an error whose description says which
+    // file is wrong and why (an unreadable folder, no ads, a description that
+    // is not a JSON object, a missing or outside file).
+    static platform::ErrorOr<HouseAdLibrary> load(const std::string& folder);
+
+    std::size_t count() const { return ads_.size(); }
+    const std::string& name(std::size_t index) const { return ads_.at(index).name; }
+    // Ad index's description with its service addresses resolved against base
+    // (the service's own address, ending in "/"), as JSON text.
+    std::string descriptionJSON(std::size_t index, const platform::URL& base) const;
+    // A served file by its path below FilesPath (unescaped); none when the
+    // ads name no such file.
+    const File* file(std::string_view path) const;
+
+private:
+    struct Ad {
+        std::string name;
+        platform::Dictionary description;
+        // The fields whose text is a reference relative to the service.
+        std::vector<std::string> serviceFields;
+    };
+
+    std::vector<Ad> ads_;
+    std::map<std::string, File, std::less<>> files_;
+};
