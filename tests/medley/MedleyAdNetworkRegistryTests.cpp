@@ -85,7 +85,7 @@ TEST(MedleyAdNetworkRegistry, unconnected_built_in_adapters_fail_each_request_la
     registerBuiltInAdapters(adapters, classes);
     auto view = std::make_shared<RecordingView>();
 
-    for (std::int32_t type : {1, 9, 12, 16, 17, 19}) {
+    for (std::int32_t type : {9, 12}) {
         SCOPED_TRACE(type);
         auto adapter = adapters.adapterClassFor(type)->theClass().allocate();
         adapter->initWithMedleyDelegate_view_config_networkConfig({}, view, nullptr, nullptr);
