@@ -9,32 +9,51 @@
 // (MedleyIncompleteDelegateException, MedleyView.h).
 //
 // Optional operations are virtual functions whose default body is the answer
-// of a delegate that does not implement them: an empty optional, or nothing
-// done. The mediation layer treats "not implemented" and "implemented but
-// answered none" alike wherever it asks one of these, so no separate
+// of a delegate that does not implement them: an empty optional, NO, or
+// nothing done. The mediation layer treats "not implemented" and "implemented
+// but answered none" alike wherever it asks one of these, so no separate
 // responds-to test is needed for them; an application overrides exactly the
-// operations it implements.
+// operations it implements. The one exception is
+// medleyReceivedRequestForDeveloperToFufill, whose caller must know whether
+// anyone filled the request: its responds-to test is a second virtual.
+//
+// Event operations: a configuration entry of the event network names an
+// operation of the delegate by text. Only the operations that the delegate
+// lists in medleyEventOperations() can be called that way: "name" (no
+// argument) or "name:" (the rotation view as argument). The default lists
+// none, so a downloaded configuration cannot make the application run any
+// other operation.
 
 #include "platform/core/Value.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
+#include "platform/core/SelectorTable.h"
+
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class MedleyView;
-
-// A location the application gives for targeting, in degrees.
-struct MedleyLocation {
-    double latitude = 0;
-    double longitude = 0;
-};
 
 namespace platform {
 class ViewController;
 }
+
+// Where the user is, for the ad networks that target by location.
+struct MedleyLocationInfo {
+    double latitude = 0;
+    double longitude = 0;
+    // Metres.
+    double horizontalAccuracy = 0;
+};
+
+class MedleyDelegate;
+// The operations an event network entry may name; each gets the rotation
+// view, which a "name" form ignores and a "name:" form uses.
+using MedleyEventOperations = platform::SelectorTable<MedleyDelegate, MedleyView&>;
 
 class MedleyDelegate {
 public:
@@ -78,5 +97,24 @@ public:
 
     // Targeting values.
     virtual std::optional<platform::Date> dateOfBirth() { return std::nullopt; }
-    virtual std::optional<MedleyLocation> locationInfo() { return std::nullopt; }
+    virtual std::optional<MedleyLocationInfo> locationInfo() { return std::nullopt; }
+    // "m" or "f"; anything else is unknown.
+    virtual std::optional<std::string> gender() { return std::nullopt; }
+    // Words separated by single spaces.
+    virtual std::optional<std::string> keywords() { return std::nullopt; }
+
+    // The ad network SDK's settings: test ads, and the ad unit that replaces
+    // the configuration's.
+    virtual bool medleyTestMode() { return false; }
+    virtual std::optional<std::string> admobPublisherID() { return std::nullopt; }
+
+    // The application fills a request of the generic network itself.
+    virtual bool respondsToMedleyReceivedRequestForDeveloperToFufill() const { return false; }
+    virtual void medleyReceivedRequestForDeveloperToFufill(MedleyView& /* view */) {}
+
+    // The operations an event network entry may call; none unless listed.
+    virtual const MedleyEventOperations& medleyEventOperations() const {
+        static const MedleyEventOperations none;
+        return none;
+    }
 };

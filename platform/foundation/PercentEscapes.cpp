@@ -3,6 +3,8 @@
 #include "platform/core/UTF8.h"
 
 #include <cstdint>
+#include <uriparser/Uri.h>
+#include <vector>
 
 // uriparser escapes a different set (everything but the unreserved characters)
 // and its unescaping leaves malformed escapes in place and stops at a NUL byte,
@@ -74,6 +76,27 @@ std::optional<std::string> stringByReplacingPercentEscapesUsingEncoding(std::str
         return std::nullopt;
     }
     return replaced;
+}
+
+std::string stringByAddingPercentEscapesForQueryValue(std::string_view text) {
+    // uriparser stops at a NUL byte, so the text goes to it in pieces between NULs.
+    std::string result;
+    std::vector<char> escaped;
+    while (true) {
+        auto nul = text.find('\0');
+        auto piece = text.substr(0, nul);
+        if (!piece.empty()) {
+            // Each byte becomes at most three, plus the terminating NUL uriparser writes.
+            escaped.resize(piece.size() * 3 + 1);
+            const char* end
+                = uriEscapeExA(piece.data(), piece.data() + piece.size(), escaped.data(), URI_FALSE, URI_FALSE);
+            result.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
+        }
+        if (nul == std::string_view::npos)
+            return result;
+        result += "%00";
+        text.remove_prefix(nul + 1);
+    }
 }
 
 } // namespace platform

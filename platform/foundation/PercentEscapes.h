@@ -19,4 +19,9 @@ std::string stringByAddingPercentEscapesUsingEncoding(std::string_view text);
 // a '%' is not followed by two hexadecimal digits or the result is not UTF-8.
 std::optional<std::string> stringByReplacingPercentEscapesUsingEncoding(std::string_view text);
 
+// A text for one query value or name: every byte but the unreserved ASCII
+// letters, digits and - . _ ~ becomes %XX (uriparser), so "&", "=", "#", "+"
+// and "%" cannot end the value or start another parameter.
+std::string stringByAddingPercentEscapesForQueryValue(std::string_view text);
+
 } // namespace platform

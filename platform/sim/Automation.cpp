@@ -1,5 +1,6 @@
 #include "platform/sim/Automation.h"
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/media/SystemSounds.h"
 #include "platform/services/GameService.h"
 #include "platform/ui/AlertView.h"
@@ -24,6 +25,16 @@ void Automation::startDevice(const DeviceProfile& profile) {
 
 void Automation::setAcceleration(const Accelerometer::Reading& reading) {
     Accelerometer::sharedAccelerometer().setReading(reading);
+}
+
+void Automation::setBannerAds(const BannerAdView::Simulation& simulation) { BannerAdView::setSimulation(simulation); }
+
+void Automation::setBannerAdsAvailable(bool available) {
+    std::string name(BannerAdView::ClassName);
+    if (available)
+        ClassRegistry::shared().registerClass<BannerAdView>(name);
+    else
+        ClassRegistry::shared().removeClass(name);
 }
 
 void Automation::setBattery(const Battery::Reading& reading) { Battery::shared().setReading(reading); }

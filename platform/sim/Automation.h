@@ -78,6 +78,11 @@ public:
 
     // The system asks the app to open url; the app delegate's answer.
     bool openURL(const std::optional<URL>& url);
+    // How the platform's banner ads load from their next load on.
+    void setBannerAds(const BannerAdView::Simulation& simulation);
+    // Whether the platform banner class "ADBannerView" exists; code that
+    // looks for it afterwards (the mediation layer at start-up) sees the change.
+    void setBannerAdsAvailable(bool available);
     // The device's game-service account signs in or out (GameService::setAccountSignedIn).
     void setGameServiceSignedIn(bool signedIn);
 

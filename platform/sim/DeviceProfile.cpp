@@ -255,6 +255,55 @@ Field batteryField() {
         }};
 }
 
+Field bannerAdsField() {
+    static const std::vector<std::pair<std::string, BannerAdView::Simulation::Result>> results {
+        {"fill", BannerAdView::Simulation::Result::Fill},
+        {"noFill", BannerAdView::Simulation::Result::NoFill},
+        {"error", BannerAdView::Simulation::Result::Error},
+    };
+    static const std::vector<Field> bannerAds {
+        {"result",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (!value.isText())
+                    return wrongKind(path, "a text");
+                for (auto& [name, result] : results) {
+                    if (*value.text() == name) {
+                        profile.bannerAds.result = result;
+                        return {};
+                    }
+                }
+                return badValue(path, "\"fill\", \"noFill\" or \"error\"");
+            },
+            [](const DeviceProfile& profile) {
+                for (auto& [name, result] : results)
+                    if (profile.bannerAds.result == result)
+                        return Value(name);
+                return Value();
+            }},
+        {"refreshInterval",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                auto number = numberOf(value);
+                if (!number)
+                    return wrongKind(path, "a number");
+                if (!(*number > 0) || !std::isfinite(*number))
+                    return badValue(path, "greater than 0");
+                profile.bannerAds.refreshInterval = *number;
+                return {};
+            },
+            [](const DeviceProfile& profile) { return Value(profile.bannerAds.refreshInterval); }},
+    };
+    return {"bannerAds",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) {
+            return readObject(value, bannerAds, profile, path);
+        },
+        [](const DeviceProfile& profile) {
+            Dictionary written;
+            for (const Field& field : bannerAds)
+                written.set(std::string(field.name), field.write(profile));
+            return Value(std::move(written));
+        }};
+}
+
 Field orientationField() {
     return {"orientation",
         [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
@@ -337,6 +386,11 @@ const std::vector<Field>& profileFields() {
         gameServiceField(),
         accelerationField(),
         batteryField(),
+        bannerAdsField(),
+        choiceField<DeviceProfile::AdNetworkSDKResult>("adNetworkSDK", &DeviceProfile::adNetworkSDK,
+            {{"server", DeviceProfile::AdNetworkSDKResult::Server}, {"fill", DeviceProfile::AdNetworkSDKResult::Fill},
+                {"noFill", DeviceProfile::AdNetworkSDKResult::NoFill},
+                {"error", DeviceProfile::AdNetworkSDKResult::Error}}),
     };
     return fields;
 }
@@ -423,6 +477,9 @@ void DeviceProfile::apply() const {
     Accelerometer::sharedAccelerometer().setReading(acceleration);
     Battery::shared().setReading(battery);
     NetworkConditions::shared().reset(interfaceFor(network), hostReachability);
+    BannerAdView::setSimulation(bannerAds);
+    if (std::find(platformClasses.begin(), platformClasses.end(), BannerAdView::ClassName) != platformClasses.end())
+        ClassRegistry::shared().registerClass<BannerAdView>(std::string(BannerAdView::ClassName));
     for (const std::string& optional : optionalPlatformClasses()) {
         if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
             ClassRegistry::shared().removeClass(optional);

@@ -17,6 +17,7 @@
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
 #include "platform/services/GameService.h"
+#include "platform/ui/BannerAdView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
 
@@ -59,6 +60,13 @@ public:
     // The accelerometer's reading in g (lying flat face up) and the battery.
     Accelerometer::Reading acceleration;
     Battery::Reading battery;
+    // How the platform's banner ads (ADBannerView) load: filled or failing,
+    // and every how many seconds.
+    BannerAdView::Simulation bannerAds;
+    // What the ad network SDK's banners get: an answer of its ad server, or
+    // a forced outcome for runs without a server.
+    enum class AdNetworkSDKResult { Server, Fill, NoFill, Error };
+    AdNetworkSDKResult adNetworkSDK = AdNetworkSDKResult::Server;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();

@@ -340,6 +340,36 @@ TEST_F(RunCommandTest, a_house_ad_banner_is_shown_at_the_bottom_and_a_tap_pings_
     for (auto [x, y] : {std::pair {2, 862}, {320, 910}, {637, 958}})
         EXPECT_EQ(screen.colorAt(x, y), red) << x << "," << y;
     EXPECT_NE(screen.colorAt(320, 850), red);
+
+TEST_F(RunCommandTest, network_entries_reach_the_ad_sdk_and_an_unlisted_event_rolls_over) {
+    tw::test::MedleyServiceStandIn service;
+    std::string app = writeGame("");
+    writePlist("Game.app/Info.plist",
+        Value(Dictionary {
+            {"CFBundleIdentifier", "org.example.game"}, {"MedleyServiceURL", service.base().absoluteString()}}));
+    writePlist("Game.app/Trellis.plist",
+        Value(Dictionary {{"Plugins", Dictionary {}}, {"ExternalHosts", Array {"127.0.0.1"}}}));
+    std::string container = directory / "container";
+    std::string command
+        = "run " + shellQuoted(app) + " --container " + shellQuoted(container) + " --virtual-time --for 20";
+
+    // The AdMob entry's ad unit goes to the SDK's ad server.
+    service.setAnswer({200, tw::test::configDocument({{1, "admob", 1, 100, "ca-app-pub-3940/6300"}}, 30)});
+    ASSERT_EQ(run(command), 0) << err;
+    ASSERT_FALSE(service.adRequests().empty()) << out;
+    EXPECT_EQ(service.adRequests()[0], "/gad/ad.php?adunit=ca-app-pub-3940%2F6300&size=320x50&gender=0");
+    EXPECT_NE(out.find("now has received AD\n"), std::string::npos) << out;
+
+    // The event entry names an operation that the app does not list: the next network by priority is asked.
+    std::filesystem::remove_all(container);
+    service.setAnswer({200,
+        tw::test::configDocument(
+            {{17, "event", 1, 100, "offer|;|removeAdView"}, {1, "admob", 2, 0, "ca-app-pub-3940/6301"}}, 30)});
+    ASSERT_EQ(run(command), 0) << err;
+    EXPECT_NE(out.find("Delegate does not implement function removeAdView nor removeAdView:\n"), std::string::npos)
+        << out;
+    ASSERT_EQ(service.adRequests().size(), 2u) << out;
+    EXPECT_TRUE(service.adRequests()[1].starts_with("/gad/ad.php?adunit=ca-app-pub-3940%2F6301&")) << out;
 }
 
 TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {

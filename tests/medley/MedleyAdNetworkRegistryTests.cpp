@@ -85,8 +85,8 @@ TEST(MedleyAdNetworkRegistry, unconnected_built_in_adapters_fail_each_request_la
     registerBuiltInAdapters(adapters, classes);
     auto view = std::make_shared<RecordingView>();
 
-    // House ads (9) are connected; the others are not yet.
-    for (std::int32_t type : {1, 12, 16, 17, 19}) {
+    // The networks connected so far answer for themselves; these are not yet.
+    for (std::int32_t type : {12}) {
         SCOPED_TRACE(type);
         auto adapter = adapters.adapterClassFor(type)->theClass().allocate();
         adapter->initWithMedleyDelegate_view_config_networkConfig({}, view, nullptr, nullptr);

@@ -40,13 +40,13 @@ public:
 class HouseAdDelegate : public tw::test::RecordingMedleyDelegate {
 public:
     std::optional<platform::URL> medleyCustomAdURL() override { return customAdURL; }
-    std::optional<MedleyLocation> locationInfo() override { return location; }
+    std::optional<MedleyLocationInfo> locationInfo() override { return location; }
     std::shared_ptr<platform::ViewController> viewControllerForPresentingModalView() override { return presenter; }
     void medleyWillPresentFullScreenModal() override { events.push_back("will present"); }
     void medleyDidDismissFullScreenModal() override { events.push_back("did dismiss"); }
 
     std::optional<platform::URL> customAdURL;
-    std::optional<MedleyLocation> location;
+    std::optional<MedleyLocationInfo> location;
     std::shared_ptr<platform::ViewController> presenter;
 };
 
@@ -216,10 +216,10 @@ TEST_F(MedleyAdapterCustomTest, a_banner_arrives_with_its_image_after_the_query_
 
 TEST_F(MedleyAdapterCustomTest, location_text_is_the_delegates_fix_or_zeros_and_the_time_is_the_requests) {
     struct Row {
-        std::optional<MedleyLocation> location;
+        std::optional<MedleyLocationInfo> location;
         std::string text;
     };
-    const Row rows[] = {{std::nullopt, "0.000000,0.000000"}, {MedleyLocation {51.5, -0.125}, "51.500000,-0.125000"}};
+    const Row rows[] = {{std::nullopt, "0.000000,0.000000"}, {MedleyLocationInfo {51.5, -0.125}, "51.500000,-0.125000"}};
     for (const auto& row : rows) {
         delegate->location = row.location;
         ASSERT_EQ(request(service.banner(), true), "received");

@@ -1,8 +1,13 @@
 #pragma once
-// MedleyAdapterGeneric — the adapter for network type 16: the application's own
-// generic ad request. Main thread only. Until its network is connected, every
-// request fails without an error value on the next turn of the run loop, so the
-// rotation view rolls over to the next network.
+// MedleyAdapterGeneric — the adapter for network type 16: no banner; the
+// application's delegate fills the request itself
+// (medleyReceivedRequestForDeveloperToFufill with the rotation view), and the
+// request is finished. A delegate without that operation makes the request
+// fail with no error value, after the warning "Delegate does not implement
+// medleyReceivedRequestForDeveloperToFufill".
+//
+// Reports from within getAd; the adapter and the rotation view stay alive
+// until getAd returns, whatever the delegate does to them. Main thread only.
 
 #include "medley/internal/MedleyAdNetworkAdapter.h"
 

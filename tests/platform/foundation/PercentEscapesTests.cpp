@@ -85,3 +85,20 @@ TEST(PercentEscapes, adding_then_replacing_gives_the_text_back) {
             << text;
     }
 }
+
+TEST(PercentEscapes, a_query_value_keeps_only_the_unreserved_characters) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain-Text_0.9~", "plain-Text_0.9~"},
+        {"a&b=c#d+e%f?g/h", "a%26b%3Dc%23d%2Be%25f%3Fg%2Fh"},
+        {"a b", "a%20b"},
+        {"x\0y\0"s, "x%00y%00"},
+        {"é", "%C3%A9"},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(platform::stringByAddingPercentEscapesForQueryValue(text), escaped) << text;
+}

@@ -95,6 +95,12 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
             R"(device profile: field "battery.level" must be from 0 to 1, or -1)"},
         {R"({"battery": {"state": "full"}})", DeviceProfile::WrongKind,
             R"(device profile: field "battery.state" must be an integer)"},
+        {R"({"bannerAds": {"result": "maybe"}})", DeviceProfile::BadValue,
+            R"(device profile: field "bannerAds.result" must be "fill", "noFill" or "error")"},
+        {R"({"bannerAds": {"refreshInterval": 0}})", DeviceProfile::BadValue,
+            R"(device profile: field "bannerAds.refreshInterval" must be greater than 0)"},
+        {R"({"adNetworkSDK": "always"})", DeviceProfile::BadValue,
+            R"(device profile: field "adNetworkSDK" must be "server", "fill", "noFill" or "error")"},
     };
     for (const Row& row : rows) {
         auto profile = DeviceProfile::fromJSON(row.json);
@@ -174,4 +180,25 @@ TEST(DeviceProfile, the_sensor_readings_round_trip_and_apply) {
     EXPECT_FLOAT_EQ(battery.level(), 0.25);
     platform::sim::Automation::startDevice(DeviceProfile::phone());
     EXPECT_FALSE(battery.isMonitoringEnabled());
+}
+
+TEST(DeviceProfile, banner_ads_and_the_ad_network_sdk_are_read_and_applied) {
+    tw::test::SimulatedDevice phone;
+    EXPECT_TRUE(platform::ClassRegistry::shared().hasClass("ADBannerView")) << "the phone has platform banner ads";
+    auto profile = DeviceProfile::fromJSON(
+        R"({"bannerAds": {"result": "noFill", "refreshInterval": 12.5}, "adNetworkSDK": "error"})");
+    ASSERT_TRUE(profile.hasValue());
+    EXPECT_EQ(profile.value().bannerAds,
+        (platform::BannerAdView::Simulation {platform::BannerAdView::Simulation::Result::NoFill, 12.5}));
+    EXPECT_EQ(profile.value().adNetworkSDK, DeviceProfile::AdNetworkSDKResult::Error);
+    auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
+    ASSERT_TRUE(reread.hasValue());
+    EXPECT_TRUE(reread.value() == profile.value());
+
+    profile.value().platformClasses = {};
+    platform::sim::Automation::startDevice(profile.value());
+    EXPECT_EQ(platform::BannerAdView::simulation(), profile.value().bannerAds);
+    EXPECT_FALSE(platform::ClassRegistry::shared().hasClass("ADBannerView"));
+    phone.automation.setBannerAdsAvailable(true);
+    EXPECT_TRUE(platform::ClassRegistry::shared().hasClass("ADBannerView"));
 }

@@ -6,6 +6,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "json/JSONCoding.h"
 
@@ -22,6 +23,8 @@ std::string configDocument(const std::vector<TestRation>& rations, int refreshIn
         entry.set("nname", "network " + ration.nid);
         entry.set("priority", ration.priority);
         entry.set("weight", ration.weight);
+        if (!ration.key.empty())
+            entry.set("key", ration.key);
         entries.push_back(platform::Value(std::move(entry)));
     }
     platform::Dictionary extra;
@@ -67,6 +70,18 @@ MedleyServiceStandIn::MedleyServiceStandIn() :
                 pings_.push_back(request.target);
                 response.set_content("", "text/plain");
             });
+        routes.Get("/gad/ad.php", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex_);
+                adRequests_.push_back(request.target);
+            }
+            auto context = platform::GraphicsContext::createBitmap({320, 50}, 1);
+            context->setFillColor(platform::Color::colorWithRed_green_blue_alpha(0.9, 0.5, 0.1, 1));
+            context->fillRect({0, 0, 320, 50});
+            auto png = context->makeImage()->PNGRepresentation().value();
+            response.set_header("X-Ad-Landing-URL", "http://landing.example/");
+            response.set_content(std::string(png.begin(), png.end()), "image/png");
+        });
     }) {}
 
 void MedleyServiceStandIn::setAnswer(Answer answer) {
@@ -77,6 +92,11 @@ void MedleyServiceStandIn::setAnswer(Answer answer) {
 std::vector<std::string> MedleyServiceStandIn::configRequests() const {
     std::lock_guard lock(mutex_);
     return configRequests_;
+}
+
+std::vector<std::string> MedleyServiceStandIn::adRequests() const {
+    std::lock_guard lock(mutex_);
+    return adRequests_;
 }
 
 std::vector<std::string> MedleyServiceStandIn::pings() const {

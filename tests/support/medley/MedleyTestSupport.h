@@ -19,12 +19,14 @@
 
 namespace tw::test {
 
-// A configuration document with one network entry per (type, nid, priority, weight).
+// A configuration document with one network entry per (type, nid, priority,
+// weight), and its "key" when one is given.
 struct TestRation {
     int type;
     std::string nid;
     int priority;
     double weight;
+    std::string key = {};
 };
 std::string configDocument(const std::vector<TestRation>& rations, int refreshInterval = 60, int transition = 0);
 
@@ -44,6 +46,9 @@ public:
     // The request targets ("/getInfo.php?appid=...") of the configuration and metric scripts.
     std::vector<std::string> configRequests() const;
     std::vector<std::string> pings() const;
+    // The request targets of the ad network SDK's ads ("/gad/ad.php?adunit=..."),
+    // each answered with a 320 by 50 PNG.
+    std::vector<std::string> adRequests() const;
 
     // "http://127.0.0.1:PORT/": the base of the service's scripts.
     platform::URL base() const { return server.url("/"); }
@@ -54,6 +59,7 @@ private:
     Answer answer_;
     std::vector<std::string> configRequests_;
     std::vector<std::string> pings_;
+    std::vector<std::string> adRequests_;
 
 public:
     // Last, so that it stops before what its handlers use goes.
