@@ -3,6 +3,7 @@
 #include "trellis/TRLAccelerometer.h"
 #include "trellis/TRLBattery.h"
 #include "trellis/TRLConnection.h"
+#include "trellis/TRLContacts.h"
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
 #include "trellis/TRLSplashScreenPlugin.h"
@@ -14,4 +15,5 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLAccelerometer::registerClass(registry);
     TRLBattery::registerClass(registry);
     TRLSplashScreenPlugin::registerClass(registry);
+    TRLContacts::registerClass(registry);
 }

@@ -2,7 +2,8 @@
 // platform::sim::DeviceProfile — what the simulated phone is: kind, model,
 // system, name, locale, screen, orientation, multitasking, network, the URL
 // schemes other apps handle, which optional platform classes exist, the
-// game-service account, and what the accelerometer and battery read.
+// game-service account, what the accelerometer and battery read, and the
+// people the address book starts with.
 // docs/device-profile.md describes the JSON form field by field; the shipped
 // profiles are profiles/phone.json and profiles/tablet.json.
 //
@@ -16,6 +17,7 @@
 #include "platform/net/NetworkConditions.h"
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
+#include "platform/services/AddressBookPerson.h"
 #include "platform/services/GameService.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
@@ -59,6 +61,8 @@ public:
     // The accelerometer's reading in g (lying flat face up) and the battery.
     Accelerometer::Reading acceleration;
     Battery::Reading battery;
+    // The people the device's address book holds when it is first made.
+    std::vector<AddressBookPerson> contacts;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();
