@@ -83,6 +83,17 @@ ErrorOr<Bytes> readContainedFile(const platform::URL& url) {
     return bytes;
 }
 
+// The bytes url names, from the only places a photo may come from.
+ErrorOr<Bytes> fetch(const platform::URL& url) {
+    std::string scheme = platform::asciiLowercased(url.scheme());
+    if (scheme == "http" || scheme == "https")
+        return download(url);
+    if (scheme == "file")
+        return readContainedFile(url);
+    return photoError(
+        platform::format("%@ is neither http(s) nor a file in the app's container", url.absoluteString()));
+}
+
 bool isJPEG(const Bytes& bytes) {
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
@@ -101,11 +112,7 @@ ErrorOr<Bytes> TRLContactPhotos::load(std::string_view urlText) {
     auto url = platform::URL::URLWithString(escaped);
     if (!url)
         return photoError(platform::format("%@ is not a URL", std::string(urlText)));
-    std::string scheme = platform::asciiLowercased(url->scheme());
-    ErrorOr<Bytes> bytes = scheme == "http" || scheme == "https" ? download(*url)
-        : scheme == "file"                                       ? readContainedFile(*url)
-                                                                 : ErrorOr<Bytes>(photoError(platform::format(
-                                                                     "%@ is neither http(s) nor a file in the app's container", url->absoluteString())));
+    ErrorOr<Bytes> bytes = fetch(*url);
     if (bytes.isError())
         return bytes;
     auto image = platform::Image::imageWithData(bytes.value());

@@ -103,7 +103,8 @@ void TRLContacts::search(Array& arguments, Dictionary& options) {
                 recordIDs.resize(*limit);
             auto loaded = book->peopleWithRecordIDs(recordIDs);
             if (loaded.isError())
-                platform::log("Contacts.find -- cannot read the address book: %@", loaded.error().localizedDescription());
+                platform::log(
+                    "Contacts.find -- cannot read the address book: %@", loaded.error().localizedDescription());
             else
                 people = loaded.releaseValue();
         }
@@ -173,8 +174,11 @@ void TRLContacts::newContact(Array& arguments, Dictionary&) {
     screen->setCallbackId(callbackIdOf(arguments));
     screen->setNewPersonViewDelegate(std::dynamic_pointer_cast<TRLContacts>(shared_from_this()));
     auto navigation = std::make_shared<platform::NavigationController>();
-    navigation->pushViewController_animated(std::move(screen), false);
-    presenter->presentModalViewController_animated(std::move(navigation), true);
+    navigation->pushViewController_animated(screen, false);
+    presenter->presentModalViewController_animated(navigation, true);
+    // Another screen is up: nobody will complete this one.
+    if (!navigation->parentViewController())
+        answer(screen->callbackId(), TRLPluginResult(TRLResultStatus::Ok, Value(-1)), true);
 }
 
 void TRLContacts::displayContact(Array& arguments, Dictionary& options) {
@@ -216,7 +220,10 @@ void TRLContacts::chooseContact(Array& arguments, Dictionary& options) {
     picker->setCallbackId(callbackIdOf(arguments));
     picker->setSelectedId(-1);
     picker->setPeoplePickerDelegate(std::dynamic_pointer_cast<TRLContacts>(shared_from_this()));
-    presenter->presentModalViewController_animated(std::move(picker), true);
+    presenter->presentModalViewController_animated(picker, true);
+    // Another screen is up: nobody will choose in this one.
+    if (!picker->parentViewController())
+        answer(picker->callbackId(), TRLPluginResult(TRLResultStatus::Ok, Value(-1)), true);
 }
 
 void TRLContacts::onAppTerminate() {

@@ -275,6 +275,13 @@ TEST_F(ContactsTest, choose_contact_answers_the_choice_or_minus_one) {
     EXPECT_EQ(answers(), Value(Array {ok(id)}));
     EXPECT_FALSE(shownModal());
 
+    // While another screen is up the picker cannot be shown: the page hears -1 at once.
+    exec("newContact", {});
+    exec("chooseContact", {});
+    EXPECT_EQ(answers(), Value(Array {ok(-1)}));
+    EXPECT_TRUE(automation.dismissModal());
+    EXPECT_EQ(answers(), Value(Array {ok(-1)}));
+
     // With editing the choice opens the person first; leaving answers it.
     exec("chooseContact", {}, Dictionary {{"allowsEditing", "TRUE"}});
     EXPECT_TRUE(automation.pickPerson(id));
