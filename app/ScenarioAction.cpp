@@ -185,6 +185,20 @@ void performCloseBrowser(ScenarioContext& context, const bool&) {
         context.note("no in-app browser to close");
 }
 
+std::optional<std::int64_t> readRecordID(const Value& value) {
+    return value.isInteger() ? value.integer() : std::nullopt;
+}
+
+void performPickPerson(ScenarioContext& context, const std::int64_t& recordID) {
+    if (!context.automation().pickPerson(recordID))
+        context.note("no people picker on screen with a person " + std::to_string(recordID));
+}
+
+void performSavePerson(ScenarioContext& context, const bool&) {
+    if (!context.automation().savePerson())
+        context.note("no new-person screen saved");
+}
+
 void performNetwork(ScenarioContext& context, const DeviceProfile::Network& network) {
     context.automation().setNetwork(network);
 }
@@ -219,6 +233,9 @@ const std::vector<ScenarioAction>& table() {
             "acceleration", "[x, y, z]: three numbers, in g", readAcceleration, performAcceleration),
         ScenarioAction::entry<platform::Battery::Reading>(
             "battery", R"({"state": an integer 0 to 3, "level": a number 0 to 1 or -1})", readBattery, performBattery),
+        ScenarioAction::entry<std::int64_t>(
+            "pickPerson", "an address-book record id, an integer", readRecordID, performPickPerson),
+        ScenarioAction::entry<bool>("savePerson", "true", readTrue, performSavePerson),
     };
     return actions;
 }
@@ -232,7 +249,7 @@ const ScenarioAction* ScenarioAction::named(std::string_view name) {
 }
 
 bool ScenarioAction::isPlanned(std::string_view name) {
-    static constexpr std::array<std::string_view, 9> planned {"location", "locationError", "locationServices",
-        "heading", "pickPhoto", "pickMovie", "cancelPicker", "pickPerson", "savePerson"};
+    static constexpr std::array<std::string_view, 7> planned {"location", "locationError", "locationServices",
+        "heading", "pickPhoto", "pickMovie", "cancelPicker"};
     return std::ranges::find(planned, name) != planned.end();
 }

@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libre2-dev
   libcairo2-dev libpng-dev libturbojpeg0-dev libsndfile1-dev openssl
   libgif-dev
+  libicu-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "trellis/TRLAccelerometer.h"
 #include "trellis/TRLBattery.h"
 #include "trellis/TRLConnection.h"
+#include "trellis/TRLContacts.h"
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
 #include "trellis/TRLFileTransfer.h"
@@ -18,4 +19,5 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLBattery::registerClass(registry);
     TRLSplashScreenPlugin::registerClass(registry);
     TRLLocalStorage::registerClass(registry);
+    TRLContacts::registerClass(registry);
 }

@@ -3,15 +3,34 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/media/SystemSounds.h"
 #include "platform/services/GameService.h"
+#include "platform/services/NewPersonViewController.h"
+#include "platform/services/PeoplePickerNavigationController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
 namespace platform::sim {
+
+namespace {
+
+// The controller presented modally on top of the key window's; none when nothing is presented.
+std::shared_ptr<ViewController> topModalController() {
+    auto window = Application::sharedApplication().keyWindow();
+    auto root = window ? window->rotatingViewController() : nullptr;
+    if (!root)
+        return nullptr;
+    auto top = root;
+    while (auto presented = top->modalViewController())
+        top = presented;
+    return top == root ? nullptr : top;
+}
+
+} // namespace
 
 void Automation::startDevice(const DeviceProfile& profile) {
     Application::sharedApplication().reset();
@@ -102,6 +121,19 @@ bool Automation::closeBrowser() {
         return false;
     browser->closeAsUser();
     return !browser->parentViewController();
+}
+
+bool Automation::pickPerson(std::int64_t recordID) {
+    auto picker = std::dynamic_pointer_cast<PeoplePickerNavigationController>(topModalController());
+    return picker && picker->selectPersonAsUser(recordID);
+}
+
+bool Automation::savePerson() {
+    auto top = topModalController();
+    if (auto navigation = std::dynamic_pointer_cast<NavigationController>(top))
+        top = navigation->topViewController();
+    auto screen = std::dynamic_pointer_cast<NewPersonViewController>(top);
+    return screen && screen->saveAsUser();
 }
 
 void Automation::resignActive() { Application::sharedApplication().resignActive(); }

@@ -15,6 +15,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/sim/DeviceProfile.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,12 @@ public:
     // nearest the top of the key window's controllers, with its close item
     // (closeAsUser). True when it is gone afterwards; false when none is shown.
     bool closeBrowser();
+    // The person chooses the address-book record recordID in the people
+    // picker on top. False without a picker on top or such a record.
+    bool pickPerson(std::int64_t recordID);
+    // The person saves the new-person screen on top (alone or in a
+    // navigation controller). False without one or when it is not stored.
+    bool savePerson();
 
     void resignActive();
     void enterBackground();

@@ -7,6 +7,7 @@
 #include "platform/foundation/JSONReader.h"
 #include "platform/foundation/JSONWriter.h"
 #include "platform/foundation/Locale.h"
+#include "platform/services/AddressBook.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
@@ -317,6 +318,31 @@ Field orientationField() {
         [](const DeviceProfile& profile) { return Value(static_cast<int>(profile.orientation)); }};
 }
 
+// The address book's first people: an array of seed records.
+Field contactsField() {
+    return {"contacts",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            const Array* items = value.array();
+            if (!items)
+                return wrongKind(path, "an array of contact objects");
+            std::vector<AddressBookPerson> people;
+            for (std::size_t index = 0; index < items->size(); ++index) {
+                auto person = AddressBookPerson::fromSeed((*items)[index], format("%@[%lu]", path, index));
+                if (person.isError())
+                    return person.releaseError();
+                people.push_back(person.releaseValue());
+            }
+            profile.contacts = std::move(people);
+            return {};
+        },
+        [](const DeviceProfile& profile) {
+            Array items;
+            for (const AddressBookPerson& person : profile.contacts)
+                items.push_back(person.seedValue());
+            return Value(std::move(items));
+        }};
+}
+
 const std::vector<std::pair<std::string, NetworkConditions::HostCondition>>& hostConditionNames() {
     static const std::vector<std::pair<std::string, NetworkConditions::HostCondition>> names {
         {"unresolvable", NetworkConditions::HostCondition::Unresolvable},
@@ -391,6 +417,7 @@ const std::vector<Field>& profileFields() {
             {{"server", DeviceProfile::AdNetworkSDKResult::Server}, {"fill", DeviceProfile::AdNetworkSDKResult::Fill},
                 {"noFill", DeviceProfile::AdNetworkSDKResult::NoFill},
                 {"error", DeviceProfile::AdNetworkSDKResult::Error}}),
+        contactsField(),
     };
     return fields;
 }
@@ -476,6 +503,7 @@ void DeviceProfile::apply() const {
     GameService::shared().configureAccount(gameService.signedIn, gameService.player);
     Accelerometer::sharedAccelerometer().setReading(acceleration);
     Battery::shared().setReading(battery);
+    AddressBook::setSeedPeople(contacts);
     NetworkConditions::shared().reset(interfaceFor(network), hostReachability);
     BannerAdView::setSimulation(bannerAds);
     if (std::find(platformClasses.begin(), platformClasses.end(), BannerAdView::ClassName) != platformClasses.end())

@@ -2,7 +2,8 @@
 // platform::sim::DeviceProfile — what the simulated phone is: kind, model,
 // system, name, locale, screen, orientation, multitasking, network, the URL
 // schemes other apps handle, which optional platform classes exist, the
-// game-service account, and what the accelerometer and battery read.
+// game-service account, what the accelerometer and battery read, and the
+// people the address book starts with.
 // docs/device-profile.md describes the JSON form field by field; the shipped
 // profiles are profiles/phone.json and profiles/tablet.json.
 //
@@ -16,6 +17,7 @@
 #include "platform/net/NetworkConditions.h"
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
+#include "platform/services/AddressBookPerson.h"
 #include "platform/services/GameService.h"
 #include "platform/ui/BannerAdView.h"
 #include "platform/ui/Device.h"
@@ -67,6 +69,8 @@ public:
     // a forced outcome for runs without a server.
     enum class AdNetworkSDKResult { Server, Fill, NoFill, Error };
     AdNetworkSDKResult adNetworkSDK = AdNetworkSDKResult::Server;
+    // The people the device's address book holds when it is first made.
+    std::vector<AddressBookPerson> contacts;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();

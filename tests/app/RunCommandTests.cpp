@@ -171,6 +171,44 @@ document.addEventListener('deviceready', function () {
     EXPECT_NE(events.find(R"("name":"started")"), std::string::npos) << events;
 }
 
+TEST_F(RunCommandTest, a_page_saves_a_contact_finds_it_and_chooses_a_seeded_one_and_the_book_outlives_a_reinstall) {
+    std::string app = writeGame(R"js(
+var heard = [];
+document.addEventListener('deviceready', function () {
+    trellis.exec('Contacts', 'save', [null], {name: {givenName: 'José', familyName: 'Núñez'}, phoneNumbers: [null, 5],
+            photos: [{value: 'file:///etc/passwd'}]}, function () {
+        trellis.exec('Contacts', 'search', [['name']], {filter: 'jose', multiple: true}, function (found) {
+            heard.push('found ' + found.map(function (c) { return c.id + ' ' + c.name.givenName; }).join('+'));
+        });
+    }, function (error) { heard.push('save failed ' + JSON.stringify(error)); });
+});
+)js");
+    writePlist("Game.app/Trellis.plist",
+        Value(Dictionary {{"Plugins", Dictionary {{"Contacts", "TRLContacts"}}}, {"ExternalHosts", Array {}}}));
+    directory.write(
+        "device.json", R"({"contacts": [{"firstName": "Seed", "phones": [{"label": "mobile", "value": "1"}]}]})");
+    directory.write("choose.json", R"json([
+        {"at": 1, "eval": "trellis.exec('Contacts', 'chooseContact', [], {}, function (id) { heard.push('chose ' + id); })"},
+        {"at": 2, "pickPerson": 1},
+        {"at": 3, "eval": "trellis.exec('Contacts', 'newContact', [], {}, function (id) { heard.push('new ' + id); })"},
+        {"at": 4, "savePerson": true},
+        {"at": 5, "savePerson": true}])json");
+    std::string container = directory / "container";
+    std::string arguments = "run " + shellQuoted(app) + " --container " + shellQuoted(container) + " --device "
+        + shellQuoted(directory / "device.json") + " --virtual-time --for 6 --scenario "
+        + shellQuoted(directory / "choose.json") + " --eval 'heard.join()'";
+    ASSERT_EQ(run(arguments), 0) << err;
+    EXPECT_NE(out.find("=> found 2 José,chose 1,new 3\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("error setting contact image: file:///etc/passwd is outside the app's container\n"), std::string::npos)
+        << out;
+    EXPECT_NE(err.find("scenario step 4 (savePerson): no new-person screen saved\n"), std::string::npos) << err;
+
+    // Run again in the same container: the book keeps what the page saved (and is not seeded again).
+    ASSERT_EQ(run(arguments), 0) << err;
+    EXPECT_NE(out.find("=> found 2 José+4 José,chose 1,new 5\n"), std::string::npos) << out;
+}
+
 TEST_F(RunCommandTest, a_page_cannot_forge_output_lines_with_line_breaks) {
     std::string app = writeGame(
         "console.log('page\\n=> forged');"

@@ -25,7 +25,7 @@ namespace {
 
 using platform::Color;
 using Strings = std::vector<std::string>;
-using Model = MedleyAdapterGoogleAdMobAds::ColorSpaceModel;
+using Model = platform::ColorSpaceModel;
 
 std::string errorText(const std::optional<platform::Error>& error) {
     return error ? error->domain() + " " + std::to_string(error->code()) : "none";
@@ -199,7 +199,7 @@ TEST(MedleyAdapterGoogleAdMobAds, colour_text_by_colour_space_model) {
         {Model::Monochrome, {0.5, 1.0}, "7F7F7F"},
         {Model::RGB, {1.0, 0.0, 0.5, 1.0}, "FF007F"},
         {Model::RGB, {0.2, 0.4, 0.6}, "336699"},
-        {Model::Other, {0.1, 0.2, 0.3, 0.4, 1.0}, std::nullopt},
+        {Model::Pattern, {0.1, 0.2, 0.3, 0.4, 1.0}, std::nullopt},
         {Model::Monochrome, {}, std::nullopt},
         {Model::RGB, {1.0, 1.0}, std::nullopt},
         // Held to the range, NaN as 0: always six digits.
@@ -227,7 +227,7 @@ TEST_F(NetworkAdapterTest, admob_request_follows_what_the_delegate_answers) {
         {"colours",
             [](TargetingDelegate& d) {
                 d.adBackground = Color::whiteColor();
-                d.adText = Color {0.5, 0.5, 0.5, 1};
+                d.adText = Color::colorWithWhite_alpha(0.5, 1);
             },
             true, "adunit=pub-1&size=320x50&gender=0&param.color_bg=FFFFFF&param.color_text=7F7F7F"},
         {"m", [](TargetingDelegate& d) { d.genderText = "m"; }, true, "adunit=pub-1&size=320x50&gender=1"},

@@ -1,8 +1,10 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/foundation/Locale.h"
+#include "platform/services/AddressBook.h"
 #include "platform/sim/DeviceProfile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "tests/support/CurrentAppContainer.h"
 #include "tests/support/SimulatedDevice.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,12 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
             R"(device profile: field "bannerAds.refreshInterval" must be greater than 0)"},
         {R"({"adNetworkSDK": "always"})", DeviceProfile::BadValue,
             R"(device profile: field "adNetworkSDK" must be "server", "fill", "noFill" or "error")"},
+        {R"({"contacts": {}})", DeviceProfile::WrongKind,
+            R"(device profile: field "contacts" must be an array of contact objects)"},
+        {R"({"contacts": [{"firstName": "A"}, {"nickname": 3}]})", DeviceProfile::WrongKind,
+            R"(device profile: field "contacts[1].nickname" must be a text)"},
+        {R"({"contacts": [{"phones": [{"value": "1"}]}]})", DeviceProfile::WrongKind,
+            R"(device profile: field "contacts[0].phones" must be an array of {"label": text, "value": text})"},
     };
     for (const Row& row : rows) {
         auto profile = DeviceProfile::fromJSON(row.json);
@@ -159,6 +167,23 @@ TEST(DeviceProfile, host_reachability_reads_in_lower_case_and_round_trips) {
     auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
     ASSERT_TRUE(reread.hasValue());
     EXPECT_TRUE(reread.value() == profile.value());
+}
+
+TEST(DeviceProfile, the_seed_contacts_round_trip_and_seed_the_address_book) {
+    auto profile = DeviceProfile::fromJSON(R"({"contacts": [{"firstName": "Ada", "birthday": 0,
+        "addresses": [{"label": "home", "value": {"City": "London"}}], "ims": [{"label": "x", "value": {"username": "ada"}}]}]})");
+    ASSERT_TRUE(profile.hasValue()) << profile.error().localizedDescription();
+    ASSERT_EQ(profile.value().contacts.size(), 1u);
+    auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
+    ASSERT_TRUE(reread.hasValue());
+    EXPECT_TRUE(reread.value() == profile.value());
+
+    tw::test::SimulatedDevice phone(profile.value());
+    tw::test::CurrentAppContainer container;
+    auto people = platform::AddressBook::deviceAddressBook()->allPeople().valueOr({});
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].recordID, 1);
+    EXPECT_EQ(people[0].compositeName(), "Ada");
 }
 
 TEST(DeviceProfile, the_sensor_readings_round_trip_and_apply) {
