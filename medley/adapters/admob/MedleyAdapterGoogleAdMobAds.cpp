@@ -18,15 +18,15 @@ int channel(double component) {
 MedleyAdapterGoogleAdMobAds::~MedleyAdapterGoogleAdMobAds() { stopBeingDelegate(); }
 
 std::optional<std::string> MedleyAdapterGoogleAdMobAds::hexStringFromColorComponents(
-    ColorSpaceModel model, std::span<const double> components) {
+    platform::ColorSpaceModel model, std::span<const double> components) {
     double red, green, blue;
     switch (model) {
-    case ColorSpaceModel::Monochrome:
+    case platform::ColorSpaceModel::Monochrome:
         if (components.empty())
             return std::nullopt;
         red = green = blue = components[0];
         break;
-    case ColorSpaceModel::RGB:
+    case platform::ColorSpaceModel::RGB:
         if (components.size() < 3)
             return std::nullopt;
         red = components[0];
@@ -40,8 +40,8 @@ std::optional<std::string> MedleyAdapterGoogleAdMobAds::hexStringFromColorCompon
 }
 
 std::optional<std::string> MedleyAdapterGoogleAdMobAds::hexStringFromUIColor(const platform::Color& color) {
-    const double components[] {color.red, color.green, color.blue, color.alpha};
-    return hexStringFromColorComponents(ColorSpaceModel::RGB, components);
+    const auto components = color.components();
+    return hexStringFromColorComponents(color.colorSpaceModel(), components);
 }
 
 std::string MedleyAdapterGoogleAdMobAds::publisherId() const {

@@ -14,6 +14,7 @@
 
 #include "adsdk/GADBannerView.h"
 #include "medley/internal/MedleyAdNetworkAdapter.h"
+#include "platform/graphics/Color.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +28,6 @@ public:
     static std::int32_t networkType() { return 1; }
 
     // The colour space models a colour's components can be in.
-    enum class ColorSpaceModel { Monochrome, RGB, Other };
-
     ~MedleyAdapterGoogleAdMobAds() override;
 
     // "RRGGBB" in upper-case hexadecimal, each channel a component times 255,
@@ -36,8 +35,8 @@ public:
     // outside 0...1 (and NaN, as 0) are held to the range. None for another
     // model, or too few components.
     static std::optional<std::string> hexStringFromColorComponents(
-        ColorSpaceModel model, std::span<const double> components);
-    // The same for a platform colour (device RGB).
+        platform::ColorSpaceModel model, std::span<const double> components);
+    // The same for a platform colour, read in its own colour-space model.
     static std::optional<std::string> hexStringFromUIColor(const platform::Color& color);
 
     static constexpr std::string_view delegatePublisherIdSelector() { return "admobPublisherID"; }
