@@ -5,6 +5,9 @@
 #include "trellis/TRLConnection.h"
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
+#include "trellis/TRLLocation.h"
+#include "trellis/TRLMotion.h"
+#include "trellis/TRLNotification.h"
 #include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
@@ -14,4 +17,7 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLAccelerometer::registerClass(registry);
     TRLBattery::registerClass(registry);
     TRLSplashScreenPlugin::registerClass(registry);
+    TRLNotification::registerClass(registry);
+    TRLLocation::registerClass(registry);
+    TRLMotion::registerClass(registry);
 }
