@@ -99,8 +99,9 @@ public:
     // network conditions, the schemes other apps handle and the game-service
     // account (no player authenticated yet), the accelerometer's and battery's
     // readings, the location hardware, schedules the tracks (ScriptedTrack,
-    // replacing those of an earlier profile), and removes the optional platform classes the profile leaves
-    // out from the class registry. Remembered as current().
+    // replacing those of an earlier profile), and removes the optional
+    // platform classes the profile leaves out from the class registry.
+    // Remembered as current().
     void apply() const;
     // The profile applied last; the built-in phone before any.
     static const DeviceProfile& current();
