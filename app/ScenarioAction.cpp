@@ -80,6 +80,36 @@ std::optional<int> readButtonIndex(const Value& value) {
     return static_cast<int>(*number);
 }
 
+// The button to press, and the title of the alert it belongs to (none: the alert on top).
+struct AlertButton {
+    std::optional<std::string> title;
+    int index = 0;
+};
+
+std::optional<AlertButton> readAlertButton(const Value& value) {
+    if (auto index = readButtonIndex(value))
+        return AlertButton {std::nullopt, *index};
+    const platform::Dictionary* named = value.dictionary();
+    if (!named || named->size() != 2)
+        return std::nullopt;
+    const Value* title = named->find("title");
+    const Value* button = named->find("button");
+    auto index = button ? readButtonIndex(*button) : std::nullopt;
+    if (!title || !title->isText() || !index)
+        return std::nullopt;
+    return AlertButton {*title->text(), *index};
+}
+
+std::optional<platform::Location> readLocation(const Value& value) {
+    auto fix = DeviceProfile::locationFromValue(value, "location");
+    return fix.isError() ? std::nullopt : std::optional(fix.value());
+}
+
+std::optional<std::int64_t> readLocationError(const Value& value) {
+    auto code = value.isInteger() ? value.integer() : std::nullopt;
+    return code && *code >= 0 && *code <= 3 ? code : std::nullopt;
+}
+
 std::optional<bool> readFlag(const Value& value) { return value.isBoolean() ? value.boolean() : std::nullopt; }
 
 std::optional<bool> readTrue(const Value& value) {
@@ -151,9 +181,15 @@ void performRotate(ScenarioContext& context, const platform::DeviceOrientation& 
 
 void performEvent(ScenarioContext& context, const LifeCycleEvent& event) { (context.automation().*event)(); }
 
-void performAlertButton(ScenarioContext& context, const int& index) {
-    if (!context.automation().pressAlertButton(index))
-        context.note("no alert with a button " + std::to_string(index) + " on screen");
+void performAlertButton(ScenarioContext& context, const AlertButton& button) {
+    if (!button.title) {
+        if (!context.automation().pressAlertButton(button.index))
+            context.note("no alert with a button " + std::to_string(button.index) + " on screen");
+        return;
+    }
+    if (!context.automation().pressAlertButton(*button.title, button.index))
+        context.note(
+            "no alert titled \"" + *button.title + "\" with a button " + std::to_string(button.index) + " on screen");
 }
 
 void performOpenURL(ScenarioContext& context, const platform::URL& url) {
@@ -211,6 +247,20 @@ void performBattery(ScenarioContext& context, const platform::Battery::Reading& 
     context.automation().setBattery(reading);
 }
 
+void performLocation(ScenarioContext& context, const platform::Location& fix) {
+    context.automation().deliverLocation(fix);
+}
+
+void performLocationError(ScenarioContext& context, const std::int64_t& code) {
+    context.automation().failLocation(code);
+}
+
+void performLocationServices(ScenarioContext& context, const bool& enabled) {
+    context.automation().setLocationServicesEnabled(enabled);
+}
+
+void performHeading(ScenarioContext& context, const double& degrees) { context.automation().deliverHeading(degrees); }
+
 const std::vector<ScenarioAction>& table() {
     static const std::vector<ScenarioAction> actions {
         ScenarioAction::entry<platform::Point>("tap", "[x, y]: two numbers, screen points", readPoint, performTap),
@@ -221,8 +271,9 @@ const std::vector<ScenarioAction>& table() {
         ScenarioAction::entry<LifeCycleEvent>("event",
             R"("resignActive", "becomeActive", "background", "foreground", "memoryWarning" or "terminate")", readEvent,
             performEvent),
-        ScenarioAction::entry<int>(
-            "alertButton", "a button index, an integer 0 or more", readButtonIndex, performAlertButton),
+        ScenarioAction::entry<AlertButton>("alertButton",
+            R"(a button index, an integer 0 or more, or {"title": the alert's title, "button": a button index})",
+            readAlertButton, performAlertButton),
         ScenarioAction::entry<platform::URL>("openURL", "a URL text", readURL, performOpenURL),
         ScenarioAction::entry<std::string>("eval", "a script text", readText, performEval),
         ScenarioAction::entry<std::string>("screenshot", "a file path text", readPath, performScreenshot),
@@ -236,6 +287,15 @@ const std::vector<ScenarioAction>& table() {
         ScenarioAction::entry<std::int64_t>(
             "pickPerson", "an address-book record id, an integer", readRecordID, performPickPerson),
         ScenarioAction::entry<bool>("savePerson", "true", readTrue, performSavePerson),
+        ScenarioAction::entry<platform::Location>("location",
+            R"({"latitude": -90 to 90, "longitude": -180 to 180} with optional "altitude", "accuracy", )"
+            R"("altitudeAccuracy", "speed", "course": numbers)",
+            readLocation, performLocation),
+        ScenarioAction::entry<std::int64_t>("locationError",
+            "an error code: 0 location unknown, 1 denied, 2 network, 3 heading failure", readLocationError,
+            performLocationError),
+        ScenarioAction::entry<bool>("locationServices", "true or false", readFlag, performLocationServices),
+        ScenarioAction::entry<double>("heading", "a heading in degrees, a number", readFiniteNumber, performHeading),
     };
     return actions;
 }
@@ -249,7 +309,6 @@ const ScenarioAction* ScenarioAction::named(std::string_view name) {
 }
 
 bool ScenarioAction::isPlanned(std::string_view name) {
-    static constexpr std::array<std::string_view, 7> planned {"location", "locationError", "locationServices",
-        "heading", "pickPhoto", "pickMovie", "cancelPicker"};
+    static constexpr std::array<std::string_view, 3> planned {"pickPhoto", "pickMovie", "cancelPicker"};
     return std::ranges::find(planned, name) != planned.end();
 }

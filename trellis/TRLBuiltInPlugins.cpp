@@ -8,6 +8,9 @@
 #include "trellis/TRLFile.h"
 #include "trellis/TRLFileTransfer.h"
 #include "trellis/TRLLocalStorage.h"
+#include "trellis/TRLLocation.h"
+#include "trellis/TRLMotion.h"
+#include "trellis/TRLNotification.h"
 #include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
@@ -20,4 +23,7 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLSplashScreenPlugin::registerClass(registry);
     TRLLocalStorage::registerClass(registry);
     TRLContacts::registerClass(registry);
+    TRLNotification::registerClass(registry);
+    TRLLocation::registerClass(registry);
+    TRLMotion::registerClass(registry);
 }

@@ -1,7 +1,10 @@
 #include "platform/sim/Automation.h"
 
 #include "platform/core/ClassRegistry.h"
+#include <algorithm>
+
 #include "platform/media/SystemSounds.h"
+#include "platform/sensors/LocationHardware.h"
 #include "platform/services/GameService.h"
 #include "platform/services/NewPersonViewController.h"
 #include "platform/services/PeoplePickerNavigationController.h"
@@ -9,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Vibration.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
@@ -39,6 +43,8 @@ void Automation::startDevice(const DeviceProfile& profile) {
     SystemSounds::shared().reset();
     Accelerometer::sharedAccelerometer().reset();
     Battery::shared().reset();
+    LocationHardware::shared().reset();
+    Vibration::shared().reset();
     profile.apply();
 }
 
@@ -57,6 +63,14 @@ void Automation::setBannerAdsAvailable(bool available) {
 }
 
 void Automation::setBattery(const Battery::Reading& reading) { Battery::shared().setReading(reading); }
+
+void Automation::setLocationServicesEnabled(bool enabled) { LocationHardware::shared().setServicesEnabled(enabled); }
+
+void Automation::deliverLocation(const Location& fix) { LocationHardware::shared().moveTo(fix); }
+
+void Automation::deliverHeading(double degrees) { LocationHardware::shared().turnTo(Heading::toward(degrees)); }
+
+void Automation::failLocation(std::int64_t code) { LocationHardware::shared().fail(code); }
 
 void Automation::advance(Duration appTime) { loop_->runFor(appTime); }
 
@@ -91,6 +105,16 @@ bool Automation::pressAlertButton(int index) {
     if (alerts.empty())
         return false;
     auto alert = alerts.back();
+    return alert->pressButtonAtIndex(index);
+}
+
+bool Automation::pressAlertButton(std::string_view title, int index) {
+    const auto& alerts = Application::sharedApplication().visibleAlertViews();
+    auto found = std::find_if(alerts.rbegin(), alerts.rend(),
+        [&](const std::shared_ptr<AlertView>& alert) { return alert->title() == title; });
+    if (found == alerts.rend())
+        return false;
+    auto alert = *found;
     return alert->pressButtonAtIndex(index);
 }
 

@@ -3,8 +3,8 @@
 // simulated phone, for tests and the command line: start the device with a
 // profile, let app time pass, tap, press alert buttons, close the screen
 // shown modally, send application state changes and memory warnings, turn
-// the device, open a URL in the app, change the network, the acceleration
-// and the battery, sign the
+// the device, open a URL in the app, change the network, the acceleration,
+// the battery and the position, heading and location services, sign the
 // game-service account in or out, and take a screenshot. Main thread; the
 // loop is the one that runs the app.
 
@@ -49,6 +49,9 @@ public:
 
     // Presses button index of the alert shown last. False without such an alert or button.
     bool pressAlertButton(int index);
+    // Presses button index of the alert titled title that was shown last. False
+    // without such an alert or button.
+    bool pressAlertButton(std::string_view title, int index);
     // The person closes the screen presented modally on top of the key
     // window's controller (its Done or Cancel button; closeAsUser). True when
     // that screen is gone afterwards; false when none is shown or it stays.
@@ -82,6 +85,15 @@ public:
     void setAcceleration(const Accelerometer::Reading& reading);
     // The battery changes; notifications only while the app monitors it.
     void setBattery(const Battery::Reading& reading);
+
+    // Location services are switched on or off (off fails running updates).
+    void setLocationServicesEnabled(bool enabled);
+    // The device reaches fix; managers running location updates hear of it.
+    void deliverLocation(const Location& fix);
+    // The compass reads degrees (magnetic and true alike).
+    void deliverHeading(double degrees);
+    // The location hardware fails with a LocationManager::ErrorCode.
+    void failLocation(std::int64_t code);
 
     // The system asks the app to open url; the app delegate's answer.
     bool openURL(const std::optional<URL>& url);

@@ -8,6 +8,8 @@
 #include "platform/foundation/JSONWriter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/services/AddressBook.h"
+#include "platform/sensors/LocationHardware.h"
+#include "platform/sim/ScriptedTrack.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
@@ -196,22 +198,29 @@ Field gameServiceField() {
 }
 
 // The accelerometer's reading in g: [x, y, z], three finite numbers.
+ErrorOr<Accelerometer::Reading> readAxes(const Value& value, const std::string& path) {
+    const Array* items = value.array();
+    if (!items || items->size() != 3)
+        return wrongKind(path, "an array of three numbers");
+    double axes[3];
+    for (std::size_t index = 0; index < 3; ++index) {
+        auto number = numberOf((*items)[index]);
+        if (!number)
+            return wrongKind(path, "an array of three numbers");
+        if (!std::isfinite(*number))
+            return badValue(path, "finite numbers");
+        axes[index] = *number;
+    }
+    return Accelerometer::Reading {axes[0], axes[1], axes[2]};
+}
+
 Field accelerationField() {
     return {"acceleration",
         [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
-            const Array* items = value.array();
-            if (!items || items->size() != 3)
-                return wrongKind(path, "an array of three numbers");
-            double axes[3];
-            for (std::size_t index = 0; index < 3; ++index) {
-                auto number = numberOf((*items)[index]);
-                if (!number)
-                    return wrongKind(path, "an array of three numbers");
-                if (!std::isfinite(*number))
-                    return badValue(path, "finite numbers");
-                axes[index] = *number;
-            }
-            profile.acceleration = {axes[0], axes[1], axes[2]};
+            auto reading = readAxes(value, path);
+            if (reading.isError())
+                return reading.releaseError();
+            profile.acceleration = reading.value();
             return {};
         },
         [](const DeviceProfile& profile) {
@@ -303,6 +312,201 @@ Field bannerAdsField() {
                 written.set(std::string(field.name), field.write(profile));
             return Value(std::move(written));
         }};
+}
+
+const std::vector<std::pair<std::string, AuthorizationStatus>>& authorizationNames() {
+    static const std::vector<std::pair<std::string, AuthorizationStatus>> names {
+        {"notDetermined", AuthorizationStatus::NotDetermined},
+        {"restricted", AuthorizationStatus::Restricted},
+        {"denied", AuthorizationStatus::Denied},
+        {"authorized", AuthorizationStatus::Authorized},
+    };
+    return names;
+}
+
+Value locationValue(const Location& fix) {
+    return Value(Dictionary {
+        {"latitude", fix.latitude},
+        {"longitude", fix.longitude},
+        {"altitude", fix.altitude},
+        {"accuracy", fix.horizontalAccuracy},
+        {"altitudeAccuracy", fix.verticalAccuracy},
+        {"speed", fix.speed},
+        {"course", fix.course},
+    });
+}
+
+ErrorOr<double> finiteNumber(const Value& value, const std::string& path) {
+    auto number = numberOf(value);
+    if (!number)
+        return wrongKind(path, "a number");
+    if (!std::isfinite(*number))
+        return badValue(path, "a finite number");
+    return *number;
+}
+
+ErrorOr<void> readFlag(const Value& value, bool& flag, const std::string& path) {
+    if (!value.isBoolean())
+        return wrongKind(path, "true or false");
+    flag = *value.boolean();
+    return {};
+}
+
+Field locationField() {
+    return {"location",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            const Dictionary* settings = value.dictionary();
+            if (!settings)
+                return wrongKind(path, "an object");
+            auto& location = profile.location;
+            for (const auto& [key, member] : *settings) {
+                std::string memberPath = path + "." + key;
+                if (key == "servicesEnabled" || key == "headingAvailable") {
+                    auto read = readFlag(member,
+                        key == "servicesEnabled" ? location.servicesEnabled : location.headingAvailable, memberPath);
+                    if (read.isError())
+                        return read;
+                } else if (key == "authorization") {
+                    auto& names = authorizationNames();
+                    auto found = member.isText() ? std::find_if(names.begin(), names.end(),
+                                     [&](auto& entry) { return entry.first == *member.text(); })
+                                                 : names.end();
+                    if (found == names.end())
+                        return badValue(memberPath, "\"notDetermined\", \"restricted\", \"denied\" or \"authorized\"");
+                    location.authorization = found->second;
+                } else if (key == "fix") {
+                    if (member.isNull()) {
+                        location.fix.reset();
+                        continue;
+                    }
+                    auto fix = DeviceProfile::locationFromValue(member, memberPath);
+                    if (fix.isError())
+                        return fix.releaseError();
+                    location.fix = fix.value();
+                } else if (key == "heading") {
+                    if (member.isNull()) {
+                        location.heading.reset();
+                        continue;
+                    }
+                    auto degrees = finiteNumber(member, memberPath);
+                    if (degrees.isError())
+                        return degrees.releaseError();
+                    location.heading = degrees.value();
+                } else {
+                    return profileError(DeviceProfile::UnknownField, format("unknown field \"%@\"", memberPath));
+                }
+            }
+            return {};
+        },
+        [](const DeviceProfile& profile) {
+            const auto& location = profile.location;
+            std::string authorization;
+            for (auto& [name, status] : authorizationNames())
+                if (status == location.authorization)
+                    authorization = name;
+            return Value(Dictionary {
+                {"servicesEnabled", location.servicesEnabled},
+                {"authorization", authorization},
+                {"headingAvailable", location.headingAvailable},
+                {"fix", location.fix ? locationValue(*location.fix) : Value()},
+                {"heading", location.heading ? Value(*location.heading) : Value()},
+            });
+        }};
+}
+
+// A track: an array of objects, each with "at" (seconds, ≥ 0) and the change;
+// readChange reads the change from the whole object.
+template <typename T>
+Field trackField(std::string_view name, Member<std::vector<DeviceProfile::Timed<T>>> member,
+    std::function<ErrorOr<T>(const Dictionary&, const std::string& path)> readChange,
+    std::function<void(Dictionary&, const T&)> writeChange) {
+    return {name,
+        [member, readChange](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            const Array* items = value.array();
+            if (!items)
+                return wrongKind(path, "an array of objects");
+            std::vector<DeviceProfile::Timed<T>> track;
+            for (std::size_t index = 0; index < items->size(); ++index) {
+                std::string itemPath = format("%@[%lu]", path, static_cast<unsigned long>(index));
+                const Dictionary* item = (*items)[index].dictionary();
+                if (!item)
+                    return wrongKind(itemPath, "an object");
+                const Value* at = item->find("at");
+                auto seconds = at ? numberOf(*at) : std::nullopt;
+                if (!seconds)
+                    return wrongKind(itemPath + ".at", "a number");
+                if (!(*seconds >= 0) || !std::isfinite(*seconds))
+                    return badValue(itemPath + ".at", "a number of seconds, 0 or more");
+                auto change = readChange(*item, itemPath);
+                if (change.isError())
+                    return change.releaseError();
+                track.push_back({*seconds, change.value()});
+            }
+            profile.*member = std::move(track);
+            return {};
+        },
+        [member, writeChange](const DeviceProfile& profile) {
+            Array items;
+            for (const auto& timed : profile.*member) {
+                Dictionary item {{"at", timed.at}};
+                writeChange(item, timed.value);
+                items.emplace_back(std::move(item));
+            }
+            return Value(std::move(items));
+        }};
+}
+
+// Reads the one key of a track entry besides "at".
+ErrorOr<const Value*> onlyKey(const Dictionary& item, std::string_view key, const std::string& path) {
+    for (const auto& [name, member] : item) {
+        if (name != "at" && name != key)
+            return profileError(DeviceProfile::UnknownField, format("unknown field \"%@.%@\"", path, name));
+    }
+    const Value* value = item.find(key);
+    if (!value)
+        return wrongKind(format("%@.%@", path, key), "present");
+    return value;
+}
+
+Field locationTrackField() {
+    return trackField<Location>(
+        "locationTrack", &DeviceProfile::locationTrack,
+        [](const Dictionary& item, const std::string& path) {
+            return DeviceProfile::locationFromValue(Value(item), path, "at");
+        },
+        [](Dictionary& item, const Location& fix) {
+            Value written = locationValue(fix);
+            for (const auto& [key, member] : *written.dictionary())
+                item.set(key, member);
+        });
+}
+
+Field headingTrackField() {
+    return trackField<double>(
+        "headingTrack", &DeviceProfile::headingTrack,
+        [](const Dictionary& item, const std::string& path) -> ErrorOr<double> {
+            auto value = onlyKey(item, "heading", path);
+            if (value.isError())
+                return value.releaseError();
+            return finiteNumber(*value.value(), path + ".heading");
+        },
+        [](Dictionary& item, const double& degrees) { item.set("heading", degrees); });
+}
+
+ErrorOr<Accelerometer::Reading> readAxes(const Value& value, const std::string& path);
+
+Field accelerationTrackField() {
+    return trackField<Accelerometer::Reading>(
+        "accelerationTrack", &DeviceProfile::accelerationTrack,
+        [](const Dictionary& item, const std::string& path) -> ErrorOr<Accelerometer::Reading> {
+            auto value = onlyKey(item, "acceleration", path);
+            if (value.isError())
+                return value.releaseError();
+            return readAxes(*value.value(), path + ".acceleration");
+        },
+        [](Dictionary& item, const Accelerometer::Reading& reading) {
+            item.set("acceleration", Array {Value(reading.x), Value(reading.y), Value(reading.z)});
+        });
 }
 
 Field orientationField() {
@@ -418,6 +622,10 @@ const std::vector<Field>& profileFields() {
                 {"noFill", DeviceProfile::AdNetworkSDKResult::NoFill},
                 {"error", DeviceProfile::AdNetworkSDKResult::Error}}),
         contactsField(),
+        locationField(),
+        locationTrackField(),
+        headingTrackField(),
+        accelerationTrackField(),
     };
     return fields;
 }
@@ -508,11 +716,73 @@ void DeviceProfile::apply() const {
     BannerAdView::setSimulation(bannerAds);
     if (std::find(platformClasses.begin(), platformClasses.end(), BannerAdView::ClassName) != platformClasses.end())
         ClassRegistry::shared().registerClass<BannerAdView>(std::string(BannerAdView::ClassName));
+    applyLocationAndTracks();
     for (const std::string& optional : optionalPlatformClasses()) {
         if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
             ClassRegistry::shared().removeClass(optional);
     }
     currentProfile() = *this;
+}
+
+void DeviceProfile::applyLocationAndTracks() const {
+    auto& hardware = LocationHardware::shared();
+    hardware.setServicesEnabled(location.servicesEnabled);
+    hardware.setAuthorizationStatus(location.authorization);
+    hardware.setHeadingAvailable(location.headingAvailable);
+    if (location.fix)
+        hardware.moveTo(*location.fix);
+    if (location.heading)
+        hardware.turnTo(Heading::toward(*location.heading));
+    auto& track = ScriptedTrack::shared();
+    track.reset();
+    for (const auto& timed : locationTrack)
+        track.schedule(timed.at, [fix = timed.value] { LocationHardware::shared().moveTo(fix); });
+    for (const auto& timed : headingTrack)
+        track.schedule(
+            timed.at, [degrees = timed.value] { LocationHardware::shared().turnTo(Heading::toward(degrees)); });
+    for (const auto& timed : accelerationTrack)
+        track.schedule(timed.at, [reading = timed.value] { Accelerometer::sharedAccelerometer().setReading(reading); });
+}
+
+ErrorOr<Location> DeviceProfile::locationFromValue(
+    const Value& value, const std::string& path, std::string_view extraKey) {
+    const Dictionary* object = value.dictionary();
+    if (!object)
+        return wrongKind(path, "an object");
+    Location fix;
+    bool hasLatitude = false;
+    bool hasLongitude = false;
+    static const std::vector<std::pair<std::string_view, double Location::*>> members {
+        {"latitude", &Location::latitude},
+        {"longitude", &Location::longitude},
+        {"altitude", &Location::altitude},
+        {"accuracy", &Location::horizontalAccuracy},
+        {"altitudeAccuracy", &Location::verticalAccuracy},
+        {"speed", &Location::speed},
+        {"course", &Location::course},
+    };
+    for (const auto& [key, member] : *object) {
+        if (!extraKey.empty() && key == extraKey)
+            continue;
+        std::string memberPath = path + "." + key;
+        auto found
+            = std::find_if(members.begin(), members.end(), [&name = key](auto& entry) { return entry.first == name; });
+        if (found == members.end())
+            return profileError(UnknownField, format("unknown field \"%@\"", memberPath));
+        auto number = finiteNumber(member, memberPath);
+        if (number.isError())
+            return number.releaseError();
+        fix.*(found->second) = number.value();
+        hasLatitude = hasLatitude || key == "latitude";
+        hasLongitude = hasLongitude || key == "longitude";
+    }
+    if (!hasLatitude || !hasLongitude)
+        return wrongKind(path, "an object with \"latitude\" and \"longitude\"");
+    if (std::fabs(fix.latitude) > 90)
+        return badValue(path + ".latitude", "from -90 to 90");
+    if (std::fabs(fix.longitude) > 180)
+        return badValue(path + ".longitude", "from -180 to 180");
+    return fix;
 }
 
 bool DeviceProfile::isBatteryLevel(double level) { return level == -1 || (level >= 0 && level <= 1); }

@@ -2,8 +2,10 @@
 // platform::sim::DeviceProfile — what the simulated phone is: kind, model,
 // system, name, locale, screen, orientation, multitasking, network, the URL
 // schemes other apps handle, which optional platform classes exist, the
-// game-service account, what the accelerometer and battery read, and the
-// people the address book starts with.
+// game-service account, what the accelerometer and battery read, the location
+// settings with the first fix and heading, scripted tracks of fixes, headings
+// and acceleration samples over app time, and the people the address book
+// starts with.
 // docs/device-profile.md describes the JSON form field by field; the shipped
 // profiles are profiles/phone.json and profiles/tablet.json.
 //
@@ -18,12 +20,14 @@
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
 #include "platform/services/AddressBookPerson.h"
+#include "platform/sensors/LocationManager.h"
 #include "platform/services/GameService.h"
 #include "platform/ui/BannerAdView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +75,27 @@ public:
     AdNetworkSDKResult adNetworkSDK = AdNetworkSDKResult::Server;
     // The people the device's address book holds when it is first made.
     std::vector<AddressBookPerson> contacts;
+    // Location services, the app's authorisation, the compass, and the fix and
+    // heading the device has at launch (none: no fix or heading yet).
+    struct LocationSettings {
+        bool servicesEnabled = true;
+        AuthorizationStatus authorization = AuthorizationStatus::NotDetermined;
+        bool headingAvailable = true;
+        std::optional<Location> fix;
+        std::optional<double> heading;
+        friend bool operator==(const LocationSettings&, const LocationSettings&) = default;
+    };
+    LocationSettings location;
+    // A change at a time of app time, in seconds from launch.
+    template <typename T>
+    struct Timed {
+        double at = 0;
+        T value;
+        friend bool operator==(const Timed&, const Timed&) = default;
+    };
+    std::vector<Timed<Location>> locationTrack;
+    std::vector<Timed<double>> headingTrack;
+    std::vector<Timed<Accelerometer::Reading>> accelerationTrack;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();
@@ -85,11 +110,20 @@ public:
     // Sets the screen, the device's identity and orientation, the locale, the
     // network conditions, the schemes other apps handle and the game-service
     // account (no player authenticated yet), the accelerometer's and battery's
-    // readings, and removes the optional platform classes the profile leaves
-    // out from the class registry. Remembered as current().
+    // readings, the location hardware, schedules the tracks (ScriptedTrack,
+    // replacing those of an earlier profile), and removes the optional
+    // platform classes the profile leaves out from the class registry.
+    // Remembered as current().
     void apply() const;
     // The profile applied last; the built-in phone before any.
     static const DeviceProfile& current();
+
+    // A fix from its JSON form: "latitude" (-90 to 90) and "longitude" (-180 to
+    // 180) with optional "altitude", "accuracy", "altitudeAccuracy", "speed"
+    // and "course", all finite numbers; a key equal to extraKey is skipped.
+    // Errors name the fields under path.
+    static ErrorOr<Location> locationFromValue(
+        const Value& value, const std::string& path, std::string_view extraKey = {});
 
     // A battery level the device can report: 0 to 1, or -1 for unknown.
     static bool isBatteryLevel(double level);
@@ -97,6 +131,9 @@ public:
     static NetworkConditions::Interface interfaceFor(Network network);
 
     friend bool operator==(const DeviceProfile&, const DeviceProfile&) = default;
+
+private:
+    void applyLocationAndTracks() const;
 };
 
 } // namespace platform::sim

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
@@ -23,6 +24,38 @@ void drawContent(View& view, const Rect& bounds, GraphicsContext& context) {
     auto subviews = view.subviews();
     for (auto& subview : subviews)
         ViewRenderer::drawView(*subview, context);
+}
+
+// An alert over a dimmed screen: a rounded panel in the middle with a band
+// for the title and message and one bar per button (two side by side).
+// Texts are not drawn.
+void drawAlert(const AlertView& alert, const Rect& screen, GraphicsContext& context) {
+    constexpr double width = 284;
+    constexpr double textHeight = 80;
+    constexpr double buttonHeight = 44;
+    int buttons = alert.numberOfButtons();
+    int rows = buttons == 2 ? 1 : buttons;
+    double height = textHeight + rows * buttonHeight;
+    Rect panel {
+        {screen.origin.x + (screen.size.width - width) / 2, screen.origin.y + (screen.size.height - height) / 2},
+        {width, height}};
+    context.setFillColor({0, 0, 0, 0.4});
+    context.fillRect(screen);
+    context.setFillColor({0.09, 0.17, 0.35, 0.95});
+    context.fillRect(panel);
+    context.setStrokeColor({1, 1, 1, 0.9});
+    context.setLineWidth(2);
+    context.strokeRect(panel);
+    context.setFillColor({1, 1, 1, 0.25});
+    for (int index = 0; index < buttons; ++index) {
+        double column = buttons == 2 ? index : 0;
+        double row = buttons == 2 ? 0 : index;
+        double buttonWidth = buttons == 2 ? (width - 30) / 2 : width - 20;
+        Rect button {
+            {panel.origin.x + 10 + column * (buttonWidth + 10), panel.origin.y + textHeight + row * buttonHeight},
+            {buttonWidth, buttonHeight - 8}};
+        context.fillRect(button);
+    }
 }
 
 } // namespace
@@ -80,6 +113,8 @@ std::shared_ptr<Image> ViewRenderer::renderScreen() {
         context->setFillColor({0.1, 0.1, 0.1, 1});
         context->fillRect(application.statusBarFrame());
     }
+    for (auto& alert : application.visibleAlertViews())
+        drawAlert(*alert, screen.bounds(), *context);
     return context->makeImage();
 }
 

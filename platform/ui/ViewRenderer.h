@@ -25,7 +25,8 @@ public:
     // view in its own bounds at scale; none for an empty view.
     static std::shared_ptr<Image> renderView(View& view, double scale);
     // The main screen at its scale: black, each window the application has
-    // shown (back to front), and the status bar unless it is hidden.
+    // shown (back to front), the status bar unless it is hidden, then each
+    // alert on screen (oldest first) over a dimmed screen.
     static std::shared_ptr<Image> renderScreen();
     // renderScreen() as a PNG file, written atomically.
     static ErrorOr<void> writeScreenPNG(const std::string& path);

@@ -2,10 +2,12 @@
 // Trellis.plist as a page built elsewhere would map them, driven by the
 // simulated device.
 
+#include "platform/sensors/LocationHardware.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppFixture.h"
+#include "trellis/TRLLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,25 @@ TEST_F(DevicePluginTest, the_page_hears_the_battery_and_acceleration_the_device_
     evaluate("trellis.exec('Accelerometer', 'getAcceleration', [], {}, function (a) { results.push(a.z); });");
     run(0.1);
     EXPECT_EQ(evaluate("JSON.stringify(results)"), "[50,50,-9.81]");
+}
+
+TEST_F(DevicePluginTest, with_enable_location_the_host_asks_for_a_position_at_start_as_invalid) {
+    Dictionary settings {{"EnableLocation", true}};
+    settings.set("Plugins", Dictionary {{"Geolocation", "TRLLocation"}});
+    writeSettings(std::move(settings));
+    writeStartPage(pageWith("<script>var results = [];</script>"));
+    launch();
+    auto location = std::dynamic_pointer_cast<TRLLocation>(host()->getCommandInstance("Geolocation"));
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(location->locationStarted());
+    EXPECT_EQ(location->locationData()->locationCallbacks, std::vector<std::string> {"INVALID"});
+
+    platform::Location fix;
+    fix.latitude = 1;
+    device.automation.deliverLocation(fix);
+    run(0.1);
+    EXPECT_TRUE(location->locationData()->locationCallbacks.empty());
+    EXPECT_FALSE(location->locationStarted()) << "no watch: the one fix ends the updates";
 }
 
 } // namespace

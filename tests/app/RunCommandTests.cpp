@@ -209,6 +209,30 @@ document.addEventListener('deviceready', function () {
     EXPECT_NE(out.find("=> found 2 José+4 José,chose 1,new 5\n"), std::string::npos) << out;
 }
 
+TEST_F(RunCommandTest, a_page_gets_a_position_from_a_scenario_fix_and_the_button_a_scenario_presses) {
+    std::string app = writeGame("window.heard = [];"
+                                "document.addEventListener('deviceready', function() {"
+                                "  trellis.exec('Geolocation', 'getLocation', [false], {},"
+                                "    function (p) { heard.push(p.latitude + ',' + p.longitude); },"
+                                "    function (e) { heard.push('error ' + e.code); });"
+                                "  trellis.exec('Notification', 'confirm', ['Play again?'], {},"
+                                "    function (button) { heard.push('button ' + button); });"
+                                "});");
+    writePlist("Game.app/Trellis.plist",
+        Value(Dictionary {
+            {"Plugins", Dictionary {{"Geolocation", "TRLLocation"}, {"Notification", "TRLNotification"}}}}));
+    directory.write("scenario.json", R"json([
+        {"at": 1, "location": {"latitude": 59.33, "longitude": 18.07}},
+        {"at": 2, "alertButton": {"title": "Confirm", "button": 1}}
+    ])json");
+    ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 3 --eval 'heard.join()' --scenario "
+                  + shellQuoted(directory / "scenario.json")),
+        0)
+        << err;
+    EXPECT_NE(out.find("=> 59.33,18.07,button 2\n"), std::string::npos) << out << err;
+    EXPECT_EQ(err.find("scenario step"), std::string::npos) << err;
+}
+
 TEST_F(RunCommandTest, a_page_cannot_forge_output_lines_with_line_breaks) {
     std::string app = writeGame(
         "console.log('page\\n=> forged');"
@@ -521,8 +545,8 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         {R"([{"at": 1}])", "step 0: no action"},
         {R"([{"at": 1, "tap": [1, 2], "eval": "1"}])", "step 0: more than one action (\"tap\", \"eval\")"},
         {R"([{"at": 1, "eval": "1"}, {"at": 2, "shake": true}])", "step 1: unknown action \"shake\""},
-        {R"([{"at": 1, "location": {"latitude": 1, "longitude": 2}}])",
-            "step 0: action \"location\" is not supported by this simulated phone yet"},
+        {R"([{"at": 1, "pickMovie": {"path": "a.mov"}}])",
+            "step 0: action \"pickMovie\" is not supported by this simulated phone yet"},
         {R"([{"at": 1, "tap": [1]}])", "step 0: \"tap\" must be [x, y]"},
         {R"([{"at": 1, "tap": [1, "2"]}])", "step 0: \"tap\" must be [x, y]"},
         {R"([{"at": 1, "network": "wired"}])", "step 0: \"network\" must be \"wifi\", \"cellular\" or \"none\""},
@@ -540,6 +564,15 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         {R"([{"at": 1, "battery": {"state": 4, "level": 0.5}}])", "step 0: \"battery\" must be {\"state\""},
         {R"([{"at": 1, "battery": {"state": 1, "level": 2}}])", "step 0: \"battery\" must be {\"state\""},
         {R"([{"at": 1, "battery": {"state": 1}}])", "step 0: \"battery\" must be {\"state\""},
+        {R"([{"at": 1, "alertButton": {"title": "Save?"}}])", "step 0: \"alertButton\" must be a button index"},
+        {R"([{"at": 1, "alertButton": {"title": 1, "button": 0}}])", "step 0: \"alertButton\" must be a button index"},
+        {R"([{"at": 1, "location": {"latitude": 1}}])", "step 0: \"location\" must be {\"latitude\""},
+        {R"([{"at": 1, "location": {"latitude": 100, "longitude": 0}}])", "step 0: \"location\" must be {\"latitude\""},
+        {R"([{"at": 1, "location": {"latitude": 1, "longitude": 0, "floor": 2}}])",
+            "step 0: \"location\" must be {\"latitude\""},
+        {R"([{"at": 1, "locationError": 4}])", "step 0: \"locationError\" must be an error code"},
+        {R"([{"at": 1, "locationServices": "on"}])", "step 0: \"locationServices\" must be true or false"},
+        {R"([{"at": 1, "heading": "north"}])", "step 0: \"heading\" must be a heading in degrees"},
     };
     for (const auto& row : rows) {
         directory.write("scenario.json", row.scenario);

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
+#include "platform/sensors/LocationHardware.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
@@ -110,6 +111,57 @@ TEST_F(ScenarioRunnerTest, acceleration_and_battery_change_the_sensors_at_their_
         platform::Accelerometer::sharedAccelerometer().reading(), (platform::Accelerometer::Reading {0, -1, 0.5}));
     EXPECT_EQ(battery.state(), platform::BatteryState::Charging);
     EXPECT_EQ(happened, (std::vector<std::string> {"level 0.50 at 2.0"}));
+}
+
+TEST_F(ScenarioRunnerTest, location_steps_move_turn_fail_and_switch_the_location_hardware) {
+    struct Recorder final : platform::LocationManagerDelegate {
+        std::function<void(const std::string&)> record;
+        void locationManager_didUpdateToLocation_fromLocation(platform::LocationManager&, const platform::Location& fix,
+            const std::optional<platform::Location>&) override {
+            record("fix " + std::to_string(fix.latitude).substr(0, 4) + " speed "
+                + std::to_string(fix.speed).substr(0, 3));
+        }
+        void locationManager_didUpdateHeading(platform::LocationManager&, const platform::Heading& heading) override {
+            record("heading " + std::to_string(static_cast<int>(heading.magneticHeading)));
+        }
+        void locationManager_didFailWithError(platform::LocationManager&, const platform::Error& error) override {
+            record("error " + std::to_string(error.code()));
+        }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    recorder->record = [this](const std::string& what) { record(what); };
+    auto manager = platform::LocationManager::create();
+    manager->setDelegate(recorder);
+    manager->startUpdatingLocation();
+    manager->startUpdatingHeading();
+    start(R"([
+        {"at": 1, "location": {"latitude": 12.5, "longitude": 3, "speed": 2}},
+        {"at": 1.5, "heading": 271.5},
+        {"at": 2, "locationError": 3},
+        {"at": 3, "locationServices": false}
+    ])");
+    device.automation.advance(platform::seconds(3.1));
+    EXPECT_FALSE(platform::LocationHardware::shared().servicesEnabled());
+    EXPECT_EQ(happened,
+        (std::vector<std::string> {
+            "fix 12.5 speed 2.0 at 1.0", "heading 271 at 1.5", "error 3 at 2.0", "error 1 at 3.0"}));
+}
+
+TEST_F(ScenarioRunnerTest, an_alert_button_step_may_name_the_alert) {
+    auto recorder
+        = std::make_shared<AlertButtonRecorder>([this](int index) { record("pressed " + std::to_string(index)); });
+    std::make_shared<platform::AlertView>("Save?", "", recorder, std::nullopt, std::vector<std::string> {"A", "B"})
+        ->show();
+    std::make_shared<platform::AlertView>("Quit?", "", recorder, std::nullopt, std::vector<std::string> {"OK"})->show();
+    start(R"([
+        {"at": 1, "alertButton": {"title": "Save?", "button": 1}},
+        {"at": 2, "alertButton": {"title": "Save?", "button": 0}}
+    ])");
+    device.automation.advance(platform::seconds(2));
+    EXPECT_EQ(happened, (std::vector<std::string> {"pressed 1 at 1.0"}));
+    EXPECT_EQ(err.str(),
+        "tamberwhisk run: scenario step 1 (alertButton): no alert titled \"Save?\" with a button 0 on screen\n");
+    EXPECT_EQ(platform::Application::sharedApplication().visibleAlertViews().size(), 1U);
 }
 
 TEST_F(ScenarioRunnerTest, steps_not_yet_run_never_run_once_the_runner_is_gone) {

@@ -1,6 +1,6 @@
 #include "platform/graphics/Image.h"
-#include "platform/services/LeaderboardViewController.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/LeaderboardViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <vector>
 
 using platform::Control;
 using platform::Rect;
@@ -104,6 +106,46 @@ TEST_F(AutomationTest, alert_buttons_tell_the_delegate_which_was_pressed) {
     EXPECT_FALSE(device.automation.pressAlertButton(0));
     EXPECT_EQ(
         recorder->events, (std::vector<std::string> {"Second clicked 1", "Second dismissed 1", "First dismissed 0"}));
+}
+
+TEST_F(AutomationTest, a_named_alert_button_presses_the_newest_alert_with_that_title) {
+    struct Recorder final : platform::AlertViewDelegate {
+        void alertView_clickedButtonAtIndex(platform::AlertView& alert, int index) override {
+            events.push_back(alert.message() + " " + std::to_string(index));
+        }
+        std::vector<std::string> events;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    for (const char* message : {"older", "newer"}) {
+        std::make_shared<platform::AlertView>(
+            "Save?", message, recorder, std::nullopt, std::vector<std::string> {"A", "B"})
+            ->show();
+    }
+    std::make_shared<platform::AlertView>("Quit?", "top", recorder, std::nullopt, std::vector<std::string> {"OK"})
+        ->show();
+
+    EXPECT_FALSE(device.automation.pressAlertButton("Save?", 2));
+    EXPECT_FALSE(device.automation.pressAlertButton("Delete?", 0));
+    EXPECT_TRUE(device.automation.pressAlertButton("Save?", 1));
+    EXPECT_TRUE(device.automation.pressAlertButton("Save?", 0));
+    EXPECT_TRUE(device.automation.pressAlertButton(0));
+    EXPECT_EQ(recorder->events, (std::vector<std::string> {"newer 1", "older 0", "top 0"}));
+}
+
+TEST_F(AutomationTest, a_screenshot_draws_the_alerts_on_screen_over_a_dimmed_screen) {
+    tw::test::TemporaryDirectory directory;
+    window->setBackgroundColor({0, 1, 0, 1});
+    auto alert = std::make_shared<platform::AlertView>(
+        "Hello", "", std::weak_ptr<platform::AlertViewDelegate>(), std::nullopt, std::vector<std::string> {"OK"});
+    alert->show();
+    ASSERT_TRUE(device.automation.screenshot(directory / "alert.png").hasValue());
+    auto image = platform::Image::imageWithContentsOfFile(directory / "alert.png");
+    ASSERT_TRUE(image.hasValue());
+    platform::Color corner = image.value()->colorAt(20, 900);
+    EXPECT_LT(corner.green, 0.7) << "dimmed";
+    EXPECT_GT(corner.green, 0.5);
+    platform::Color panel = image.value()->colorAt(320, 420);
+    EXPECT_GT(panel.blue, panel.green) << "the alert's panel in the middle";
 }
 
 TEST_F(AutomationTest, opening_a_url_asks_the_application_delegate) {

@@ -1,7 +1,9 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/foundation/Locale.h"
 #include "platform/services/AddressBook.h"
+#include "platform/sensors/LocationHardware.h"
 #include "platform/sim/DeviceProfile.h"
+#include "platform/sim/ScriptedTrack.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "tests/support/CurrentAppContainer.h"
@@ -109,6 +111,26 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
             R"(device profile: field "contacts[1].nickname" must be a text)"},
         {R"({"contacts": [{"phones": [{"value": "1"}]}]})", DeviceProfile::WrongKind,
             R"(device profile: field "contacts[0].phones" must be an array of {"label": text, "value": text})"},
+        {R"({"location": {"authorization": "maybe"}})", DeviceProfile::BadValue,
+            R"(device profile: field "location.authorization" must be "notDetermined", "restricted", "denied" or "authorized")"},
+        {R"({"location": {"servicesEnabled": 1}})", DeviceProfile::WrongKind,
+            R"(device profile: field "location.servicesEnabled" must be true or false)"},
+        {R"({"location": {"fix": {"latitude": 1}}})", DeviceProfile::WrongKind,
+            R"(device profile: field "location.fix" must be an object with "latitude" and "longitude")"},
+        {R"({"location": {"fix": {"latitude": 91, "longitude": 0}}})", DeviceProfile::BadValue,
+            R"(device profile: field "location.fix.latitude" must be from -90 to 90)"},
+        {R"({"location": {"fix": {"latitude": 1, "longitude": 2, "floor": 3}}})", DeviceProfile::UnknownField,
+            R"(device profile: unknown field "location.fix.floor")"},
+        {R"({"locationTrack": [{"latitude": 1, "longitude": 2}]})", DeviceProfile::WrongKind,
+            R"(device profile: field "locationTrack[0].at" must be a number)"},
+        {R"({"headingTrack": [{"at": 1, "heading": 2}, {"at": -1, "heading": 2}]})", DeviceProfile::BadValue,
+            R"(device profile: field "headingTrack[1].at" must be a number of seconds, 0 or more)"},
+        {R"({"headingTrack": [{"at": 1, "heading": "north"}]})", DeviceProfile::WrongKind,
+            R"(device profile: field "headingTrack[0].heading" must be a number)"},
+        {R"({"accelerationTrack": [{"at": 1, "acceleration": [0, 0]}]})", DeviceProfile::WrongKind,
+            R"(device profile: field "accelerationTrack[0].acceleration" must be an array of three numbers)"},
+        {R"({"accelerationTrack": [{"at": 1, "acceleration": [0, 0, 1], "battery": 1}]})", DeviceProfile::UnknownField,
+            R"(device profile: unknown field "accelerationTrack[0].battery")"},
     };
     for (const Row& row : rows) {
         auto profile = DeviceProfile::fromJSON(row.json);
@@ -226,4 +248,41 @@ TEST(DeviceProfile, banner_ads_and_the_ad_network_sdk_are_read_and_applied) {
     EXPECT_FALSE(platform::ClassRegistry::shared().hasClass("ADBannerView"));
     phone.automation.setBannerAdsAvailable(true);
     EXPECT_TRUE(platform::ClassRegistry::shared().hasClass("ADBannerView"));
+}
+
+TEST(DeviceProfile, the_location_settings_and_tracks_round_trip_and_play_over_app_time) {
+    tw::test::SimulatedDevice phone;
+    auto profile = DeviceProfile::fromJSON(R"({
+        "location": {"servicesEnabled": true, "authorization": "authorized", "headingAvailable": false,
+                     "fix": {"latitude": 48.85, "longitude": 2.35, "accuracy": 20}, "heading": 45},
+        "locationTrack": [{"at": 2, "latitude": 48.86, "longitude": 2.36, "speed": 1.5}],
+        "headingTrack": [{"at": 1, "heading": 90}],
+        "accelerationTrack": [{"at": 3, "acceleration": [0, -1, 0]}]})");
+    ASSERT_TRUE(profile.hasValue()) << profile.error().localizedDescription();
+    auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
+    ASSERT_TRUE(reread.hasValue()) << reread.error().localizedDescription();
+    EXPECT_TRUE(reread.value() == profile.value()) << profile.value().JSONText();
+
+    platform::sim::Automation::startDevice(profile.value());
+    auto& hardware = platform::LocationHardware::shared();
+    EXPECT_EQ(hardware.authorizationStatus(), platform::AuthorizationStatus::Authorized);
+    EXPECT_FALSE(hardware.headingAvailable());
+    ASSERT_TRUE(hardware.currentLocation());
+    EXPECT_EQ(hardware.currentLocation()->horizontalAccuracy, 20);
+    EXPECT_EQ(hardware.currentHeading()->magneticHeading, 45);
+
+    phone.automation.advance(platform::seconds(1.5));
+    EXPECT_EQ(hardware.currentHeading()->magneticHeading, 90);
+    EXPECT_EQ(hardware.currentLocation()->latitude, 48.85);
+    phone.automation.advance(platform::seconds(2));
+    EXPECT_EQ(hardware.currentLocation()->latitude, 48.86);
+    EXPECT_EQ(hardware.currentLocation()->speed, 1.5);
+    EXPECT_EQ(platform::Accelerometer::sharedAccelerometer().reading(), (platform::Accelerometer::Reading {0, -1, 0}));
+
+    // Another profile cancels what the first had not played yet.
+    platform::sim::Automation::startDevice(profile.value());
+    platform::sim::Automation::startDevice(DeviceProfile::phone());
+    phone.automation.advance(platform::seconds(5));
+    EXPECT_FALSE(hardware.currentLocation());
+    EXPECT_EQ(platform::sim::ScriptedTrack::shared().pendingCount(), 0U);
 }
