@@ -10,6 +10,7 @@ packages=(
   libjavascriptcoregtk-4.1-dev libgumbo-dev libsqlite3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libre2-dev
   libcairo2-dev libpng-dev libturbojpeg0-dev libsndfile1-dev openssl
+  libavformat-dev libavcodec-dev libavutil-dev
 )
 
 missing=()

@@ -2,9 +2,12 @@
 
 #include "trellis/TRLAccelerometer.h"
 #include "trellis/TRLBattery.h"
+#include "trellis/TRLCamera.h"
+#include "trellis/TRLCapture.h"
 #include "trellis/TRLConnection.h"
 #include "trellis/TRLDebugConsole.h"
 #include "trellis/TRLFile.h"
+#include "trellis/TRLSound.h"
 #include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
@@ -14,4 +17,7 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLAccelerometer::registerClass(registry);
     TRLBattery::registerClass(registry);
     TRLSplashScreenPlugin::registerClass(registry);
+    TRLSound::registerClass(registry);
+    TRLCamera::registerClass(registry);
+    TRLCapture::registerClass(registry);
 }

@@ -1,5 +1,6 @@
 #include "platform/sim/Automation.h"
 
+#include "platform/media/AudioSession.h"
 #include "platform/media/SystemSounds.h"
 #include "platform/services/GameService.h"
 #include "platform/ui/AlertView.h"
@@ -19,6 +20,7 @@ void Automation::startDevice(const DeviceProfile& profile) {
     SystemSounds::shared().reset();
     Accelerometer::sharedAccelerometer().reset();
     Battery::shared().reset();
+    AudioSession::sharedInstance().reset();
     profile.apply();
 }
 
@@ -76,6 +78,37 @@ bool Automation::dismissModal() {
         return false;
     top->closeAsUser();
     return !top->parentViewController();
+}
+
+namespace {
+
+Error noPicker() {
+    return Error::withDescription(
+        std::string(Error::CocoaErrorDomain), Error::FileReadUnknown, "no image picker on screen");
+}
+
+} // namespace
+
+ErrorOr<void> Automation::pickPhoto(const std::string& path, ImageOrientation orientation) {
+    auto picker = ImagePickerController::openPicker();
+    if (!picker)
+        return noPicker();
+    return picker->pickImage(path, orientation);
+}
+
+ErrorOr<void> Automation::pickMovie(const std::string& path) {
+    auto picker = ImagePickerController::openPicker();
+    if (!picker)
+        return noPicker();
+    return picker->pickMovie(path);
+}
+
+bool Automation::cancelPicker() {
+    auto picker = ImagePickerController::openPicker();
+    if (!picker)
+        return false;
+    picker->cancel();
+    return true;
 }
 
 void Automation::resignActive() { Application::sharedApplication().resignActive(); }

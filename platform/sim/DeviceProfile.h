@@ -13,10 +13,12 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/media/AudioSession.h"
 #include "platform/net/NetworkConditions.h"
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
 #include "platform/services/GameService.h"
+#include "platform/services/ImagePickerController.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
 
@@ -59,6 +61,10 @@ public:
     // The accelerometer's reading in g (lying flat face up) and the battery.
     Accelerometer::Reading acceleration;
     Battery::Reading battery;
+    // The microphone (and what it hears) and whether audio activation is refused.
+    AudioSession::Hardware audio;
+    // The image picker's sources: camera (and whether it films), library, saved album.
+    ImagePickerController::Hardware imagePicker;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();

@@ -337,6 +337,8 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
         {R"([{"at": 1, "location": {"latitude": 1, "longitude": 2}}])",
             "step 0: action \"location\" is not supported by this simulated phone yet"},
         {R"([{"at": 1, "tap": [1]}])", "step 0: \"tap\" must be [x, y]"},
+        {R"([{"at": 1, "pickPhoto": {"path": "a.png", "orientation": 4}}])", "step 0: \"pickPhoto\" must be {\"path\""},
+        {R"([{"at": 1, "pickMovie": "a.mov"}])", "step 0: \"pickMovie\" must be {\"path\""},
         {R"([{"at": 1, "tap": [1, "2"]}])", "step 0: \"tap\" must be [x, y]"},
         {R"([{"at": 1, "network": "wired"}])", "step 0: \"network\" must be \"wifi\", \"cellular\" or \"none\""},
         {R"([{"at": 1, "rotate": 5}])", "step 0: \"rotate\" must be a device orientation"},
