@@ -51,12 +51,8 @@ ErrorOr<ScenarioStep> readStep(const Value& value, std::size_t index) {
 
     const std::string& name = actionKeys.front();
     const ScenarioAction* action = ScenarioAction::named(name);
-    if (!action) {
-        if (ScenarioAction::isPlanned(name))
-            return stepError(index, Scenario::UnknownAction,
-                platform::format("action \"%@\" is not supported by this simulated phone yet", name));
+    if (!action)
         return stepError(index, Scenario::UnknownAction, platform::format("unknown action \"%@\"", name));
-    }
     auto perform = action->prepare(object->get(name));
     if (!perform)
         return stepError(index, Scenario::BadValue, platform::format("\"%@\" must be %@", name, action->expectation));

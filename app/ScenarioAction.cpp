@@ -235,6 +235,49 @@ void performSavePerson(ScenarioContext& context, const bool&) {
         context.note("no new-person screen saved");
 }
 
+struct PhotoPick {
+    std::string path;
+    platform::ImageOrientation orientation = platform::ImageOrientation::Up;
+};
+
+std::optional<PhotoPick> readPhotoPick(const Value& value) {
+    const platform::Dictionary* pick = value.dictionary();
+    if (!pick || pick->size() != 2)
+        return std::nullopt;
+    const Value* path = pick->find("path");
+    const Value* orientation = pick->find("orientation");
+    if (!path || !orientation || !orientation->isInteger() || *orientation->integer() < 0
+        || *orientation->integer() > 3)
+        return std::nullopt;
+    auto text = readPath(*path);
+    if (!text)
+        return std::nullopt;
+    return PhotoPick {*text, static_cast<platform::ImageOrientation>(*orientation->integer())};
+}
+
+std::optional<std::string> readMoviePick(const Value& value) {
+    const platform::Dictionary* pick = value.dictionary();
+    if (!pick || pick->size() != 1)
+        return std::nullopt;
+    const Value* path = pick->find("path");
+    return path ? readPath(*path) : std::nullopt;
+}
+
+void performPickPhoto(ScenarioContext& context, const PhotoPick& pick) {
+    if (auto picked = context.automation().pickPhoto(pick.path, pick.orientation); picked.isError())
+        context.note("no photo picked from " + pick.path + ": " + picked.error().localizedDescription());
+}
+
+void performPickMovie(ScenarioContext& context, const std::string& path) {
+    if (auto picked = context.automation().pickMovie(path); picked.isError())
+        context.note("no movie picked from " + path + ": " + picked.error().localizedDescription());
+}
+
+void performCancelPicker(ScenarioContext& context, const bool&) {
+    if (!context.automation().cancelPicker())
+        context.note("no image picker to cancel");
+}
+
 void performNetwork(ScenarioContext& context, const DeviceProfile::Network& network) {
     context.automation().setNetwork(network);
 }
@@ -268,6 +311,11 @@ const std::vector<ScenarioAction>& table() {
             "network", R"("wifi", "cellular" or "none")", readNetwork, performNetwork),
         ScenarioAction::entry<platform::DeviceOrientation>(
             "rotate", "a device orientation, an integer 1 to 4", readOrientation, performRotate),
+        ScenarioAction::entry<PhotoPick>("pickPhoto", R"({"path": a file path text, "orientation": an integer 0 to 3})",
+            readPhotoPick, performPickPhoto),
+        ScenarioAction::entry<std::string>(
+            "pickMovie", R"({"path": a file path text})", readMoviePick, performPickMovie),
+        ScenarioAction::entry<bool>("cancelPicker", "true", readTrue, performCancelPicker),
         ScenarioAction::entry<LifeCycleEvent>("event",
             R"("resignActive", "becomeActive", "background", "foreground", "memoryWarning" or "terminate")", readEvent,
             performEvent),
@@ -306,9 +354,4 @@ const ScenarioAction* ScenarioAction::named(std::string_view name) {
     const auto& actions = table();
     auto found = std::ranges::find(actions, name, &ScenarioAction::name);
     return found == actions.end() ? nullptr : &*found;
-}
-
-bool ScenarioAction::isPlanned(std::string_view name) {
-    static constexpr std::array<std::string_view, 3> planned {"pickPhoto", "pickMovie", "cancelPicker"};
-    return std::ranges::find(planned, name) != planned.end();
 }

@@ -46,8 +46,4 @@ public:
 
     // The action with that key; none when this build has no such action.
     static const ScenarioAction* named(std::string_view name);
-    // True for an action of the scenario format that this simulated phone
-    // cannot perform yet (a location fix, a picker's choice...): refused like
-    // an unknown one, with a message that says so.
-    static bool isPlanned(std::string_view name);
 };

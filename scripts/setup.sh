@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev libpng-dev libturbojpeg0-dev libsndfile1-dev openssl
   libgif-dev
   libicu-dev
+  libavformat-dev libavcodec-dev libavutil-dev
 )
 
 missing=()

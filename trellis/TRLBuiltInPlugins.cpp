@@ -2,6 +2,8 @@
 
 #include "trellis/TRLAccelerometer.h"
 #include "trellis/TRLBattery.h"
+#include "trellis/TRLCamera.h"
+#include "trellis/TRLCapture.h"
 #include "trellis/TRLConnection.h"
 #include "trellis/TRLContacts.h"
 #include "trellis/TRLDebugConsole.h"
@@ -11,6 +13,7 @@
 #include "trellis/TRLLocation.h"
 #include "trellis/TRLMotion.h"
 #include "trellis/TRLNotification.h"
+#include "trellis/TRLSound.h"
 #include "trellis/TRLSplashScreenPlugin.h"
 
 void registerBuiltInPlugins(platform::ClassRegistry& registry) {
@@ -26,4 +29,7 @@ void registerBuiltInPlugins(platform::ClassRegistry& registry) {
     TRLNotification::registerClass(registry);
     TRLLocation::registerClass(registry);
     TRLMotion::registerClass(registry);
+    TRLSound::registerClass(registry);
+    TRLCamera::registerClass(registry);
+    TRLCapture::registerClass(registry);
 }

@@ -3,6 +3,7 @@
 #include "platform/core/ClassRegistry.h"
 #include <algorithm>
 
+#include "platform/media/AudioSession.h"
 #include "platform/media/SystemSounds.h"
 #include "platform/sensors/LocationHardware.h"
 #include "platform/services/GameService.h"
@@ -22,6 +23,7 @@ namespace platform::sim {
 
 namespace {
 
+    AudioSession::sharedInstance().reset();
 // The controller presented modally on top of the key window's; none when nothing is presented.
 std::shared_ptr<ViewController> topModalController() {
     auto window = Application::sharedApplication().keyWindow();
@@ -158,6 +160,37 @@ bool Automation::savePerson() {
         top = navigation->topViewController();
     auto screen = std::dynamic_pointer_cast<NewPersonViewController>(top);
     return screen && screen->saveAsUser();
+}
+
+namespace {
+
+Error noPicker() {
+    return Error::withDescription(
+        std::string(Error::CocoaErrorDomain), Error::FileReadUnknown, "no image picker on screen");
+}
+
+} // namespace
+
+ErrorOr<void> Automation::pickPhoto(const std::string& path, ImageOrientation orientation) {
+    auto picker = ImagePickerController::openPicker();
+    if (!picker)
+        return noPicker();
+    return picker->pickImage(path, orientation);
+}
+
+ErrorOr<void> Automation::pickMovie(const std::string& path) {
+    auto picker = ImagePickerController::openPicker();
+    if (!picker)
+        return noPicker();
+    return picker->pickMovie(path);
+}
+
+bool Automation::cancelPicker() {
+    auto picker = ImagePickerController::openPicker();
+    if (!picker)
+        return false;
+    picker->cancel();
+    return true;
 }
 
 void Automation::resignActive() { Application::sharedApplication().resignActive(); }

@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/services/ImagePickerController.h"
 #include "platform/sim/DeviceProfile.h"
 
 #include <cstdint>
@@ -104,6 +105,15 @@ public:
     void setBannerAdsAvailable(bool available);
     // The device's game-service account signs in or out (GameService::setAccountSignedIn).
     void setGameServiceSignedIn(bool signedIn);
+
+    // In the image picker on screen, the person picks the photo in the file
+    // at path (PNG or JPEG), turned by orientation; or the movie at path; or
+    // cancels (closing the popover it is shown in, if any). An error (or
+    // false) when no picker is up, it does not offer that kind of media, or
+    // the file cannot be used.
+    ErrorOr<void> pickPhoto(const std::string& path, ImageOrientation orientation);
+    ErrorOr<void> pickMovie(const std::string& path);
+    bool cancelPicker();
 
     // The screen as a PNG file.
     ErrorOr<void> screenshot(const std::string& path) const;

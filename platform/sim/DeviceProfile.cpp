@@ -11,6 +11,7 @@
 #include "platform/sensors/LocationHardware.h"
 #include "platform/sim/ScriptedTrack.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -509,6 +510,83 @@ Field accelerationTrackField() {
         });
 }
 
+Field audioField() {
+    static const std::vector<Field> audio {
+        {"microphone",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (!value.isBoolean())
+                    return wrongKind(path, "true or false");
+                profile.audio.microphone = *value.boolean();
+                return {};
+            },
+            [](const DeviceProfile& profile) { return Value(profile.audio.microphone); }},
+        {"microphoneInput",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (value.isNull()) {
+                    profile.audio.microphoneInput.reset();
+                    return {};
+                }
+                if (!value.isText())
+                    return wrongKind(path, "a text or null");
+                if (value.text()->empty())
+                    return badValue(path, "a non-empty path");
+                profile.audio.microphoneInput = *value.text();
+                return {};
+            },
+            [](const DeviceProfile& profile) {
+                return profile.audio.microphoneInput ? Value(*profile.audio.microphoneInput) : Value();
+            }},
+        {"refusesActivation",
+            [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (!value.isBoolean())
+                    return wrongKind(path, "true or false");
+                profile.audio.refusesActivation = *value.boolean();
+                return {};
+            },
+            [](const DeviceProfile& profile) { return Value(profile.audio.refusesActivation); }},
+    };
+    return {"audio",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) {
+            return readObject(value, audio, profile, path);
+        },
+        [](const DeviceProfile& profile) {
+            Dictionary written;
+            for (const Field& field : audio)
+                written.set(std::string(field.name), field.write(profile));
+            return Value(std::move(written));
+        }};
+}
+
+Field imagePickerField() {
+    using Hardware = ImagePickerController::Hardware;
+    static const auto flag = [](const char* name, bool Hardware::*member) {
+        return Field {name,
+            [member](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+                if (!value.isBoolean())
+                    return wrongKind(path, "true or false");
+                profile.imagePicker.*member = *value.boolean();
+                return {};
+            },
+            [member](const DeviceProfile& profile) { return Value(profile.imagePicker.*member); }};
+    };
+    static const std::vector<Field> sources {
+        flag("camera", &Hardware::camera),
+        flag("cameraMovies", &Hardware::cameraMovies),
+        flag("photoLibrary", &Hardware::photoLibrary),
+        flag("savedPhotosAlbum", &Hardware::savedPhotosAlbum),
+    };
+    return {"imagePicker",
+        [](const Value& value, DeviceProfile& profile, const std::string& path) {
+            return readObject(value, sources, profile, path);
+        },
+        [](const DeviceProfile& profile) {
+            Dictionary written;
+            for (const Field& field : sources)
+                written.set(std::string(field.name), field.write(profile));
+            return Value(std::move(written));
+        }};
+}
+
 Field orientationField() {
     return {"orientation",
         [](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
@@ -591,6 +669,8 @@ Field hostReachabilityField() {
                         written.set(host, name);
             }
             return Value(std::move(written));
+        audioField(),
+        imagePickerField(),
         }};
 }
 
@@ -712,6 +792,8 @@ void DeviceProfile::apply() const {
     Accelerometer::sharedAccelerometer().setReading(acceleration);
     Battery::shared().setReading(battery);
     AddressBook::setSeedPeople(contacts);
+    AudioSession::sharedInstance().setHardware(audio);
+    ImagePickerController::setHardware(imagePicker);
     NetworkConditions::shared().reset(interfaceFor(network), hostReachability);
     BannerAdView::setSimulation(bannerAds);
     if (std::find(platformClasses.begin(), platformClasses.end(), BannerAdView::ClassName) != platformClasses.end())
@@ -721,6 +803,9 @@ void DeviceProfile::apply() const {
         if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
             ClassRegistry::shared().removeClass(optional);
     }
+    // The platform's own popover class is there again on a device that lists it.
+    if (std::find(platformClasses.begin(), platformClasses.end(), "UIPopoverController") != platformClasses.end())
+        ClassRegistry::shared().registerClass<PopoverController>("UIPopoverController");
     currentProfile() = *this;
 }
 

@@ -16,12 +16,14 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/media/AudioSession.h"
 #include "platform/net/NetworkConditions.h"
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
 #include "platform/services/AddressBookPerson.h"
 #include "platform/sensors/LocationManager.h"
 #include "platform/services/GameService.h"
+#include "platform/services/ImagePickerController.h"
 #include "platform/ui/BannerAdView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Orientation.h"
@@ -59,6 +61,10 @@ public:
     // The device's game-service account: whether it is signed in, and as whom.
     struct GameServiceAccount {
         bool signedIn = true;
+    // The microphone (and what it hears) and whether audio activation is refused.
+    AudioSession::Hardware audio;
+    // The image picker's sources: camera (and whether it films), library, saved album.
+    ImagePickerController::Hardware imagePicker;
         std::string player {GameService::DefaultPlayerAlias};
         friend bool operator==(const GameServiceAccount&, const GameServiceAccount&) = default;
     };

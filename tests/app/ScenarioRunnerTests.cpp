@@ -4,8 +4,10 @@
 #include "app/Scenario.h"
 #include "app/ScenarioRunner.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Image.h"
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/Battery.h"
+#include "platform/services/ImagePickerController.h"
 #include "platform/sensors/LocationHardware.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
@@ -162,6 +164,40 @@ TEST_F(ScenarioRunnerTest, an_alert_button_step_may_name_the_alert) {
     EXPECT_EQ(err.str(),
         "tamberwhisk run: scenario step 1 (alertButton): no alert titled \"Save?\" with a button 0 on screen\n");
     EXPECT_EQ(platform::Application::sharedApplication().visibleAlertViews().size(), 1U);
+}
+
+class PickRecorder final : public platform::ImagePickerControllerDelegate {
+public:
+    std::vector<std::string> picked;
+    void imagePickerController_didFinishPickingMediaWithInfo(
+        platform::ImagePickerController&, const platform::ImagePickerInfo& info) override {
+        picked.push_back(info.mediaType + " " + std::to_string(static_cast<int>(info.orientation)));
+    }
+    void imagePickerControllerDidCancel(platform::ImagePickerController&) override { picked.push_back("cancel"); }
+};
+
+TEST_F(ScenarioRunnerTest, picker_steps_act_on_the_picker_on_screen) {
+    auto host = std::make_shared<platform::ViewController>();
+    window->addSubview(host->view());
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    auto recorder = std::make_shared<PickRecorder>();
+    picker->setDelegate(recorder);
+    host->presentModalViewController_animated(picker, false);
+    const std::string photo = ::testing::TempDir() + "tw_pick.png";
+    ASSERT_FALSE(
+        platform::Image::create(2, 2, 1, std::vector<std::uint32_t>(4, 0xFF00FF00))->writePNGToFile(photo).isError());
+    start(R"([
+        {"at": 1, "pickPhoto": {"path": ")"
+        + photo + R"(", "orientation": 3}},
+        {"at": 2, "pickMovie": {"path": "/no/such.mov"}},
+        {"at": 3, "cancelPicker": true}
+    ])");
+    device.automation.advance(platform::seconds(3));
+    EXPECT_EQ(recorder->picked, (std::vector<std::string> {"public.image 3", "cancel"}));
+    EXPECT_NE(err.str().find("(pickMovie): no movie picked from /no/such.mov"), std::string::npos) << err.str();
+    host->dismissModalViewControllerAnimated(false);
+    device.automation.advance(platform::seconds(1));
+    EXPECT_FALSE(device.automation.cancelPicker());
 }
 
 TEST_F(ScenarioRunnerTest, steps_not_yet_run_never_run_once_the_runner_is_gone) {

@@ -95,6 +95,12 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
             R"(device profile: field "battery.state" must be 0, 1, 2 or 3)"},
         {R"({"battery": {"level": 1.5}})", DeviceProfile::BadValue,
             R"(device profile: field "battery.level" must be from 0 to 1, or -1)"},
+        {R"({"audio": {"microphoneInput": ""}})", DeviceProfile::BadValue,
+            R"(device profile: field "audio.microphoneInput" must be a non-empty path)"},
+        {R"({"audio": {"microphone": 0}})", DeviceProfile::WrongKind,
+            R"(device profile: field "audio.microphone" must be true or false)"},
+        {R"({"imagePicker": {"flash": true}})", DeviceProfile::UnknownField,
+            R"(device profile: unknown field "imagePicker.flash")"},
         {R"({"battery": {"level": -0.5}})", DeviceProfile::BadValue,
             R"(device profile: field "battery.level" must be from 0 to 1, or -1)"},
         {R"({"battery": {"state": "full"}})", DeviceProfile::WrongKind,
@@ -285,4 +291,27 @@ TEST(DeviceProfile, the_location_settings_and_tracks_round_trip_and_play_over_ap
     phone.automation.advance(platform::seconds(5));
     EXPECT_FALSE(hardware.currentLocation());
     EXPECT_EQ(platform::sim::ScriptedTrack::shared().pendingCount(), 0U);
+}
+
+TEST(DeviceProfile, audio_and_picker_hardware_round_trip_and_apply) {
+    tw::test::SimulatedDevice phone;
+    auto profile = DeviceProfile::fromJSON(R"({"audio": {"microphone": false, "microphoneInput": "/tmp/voice.wav",
+        "refusesActivation": true}, "imagePicker": {"cameraMovies": false, "savedPhotosAlbum": false}})");
+    ASSERT_TRUE(profile.hasValue()) << profile.error().localizedDescription();
+    auto reread = DeviceProfile::fromJSON(profile.value().JSONText());
+    ASSERT_TRUE(reread.hasValue());
+    EXPECT_TRUE(reread.value() == profile.value());
+
+    platform::sim::Automation::startDevice(profile.value());
+    const auto& audio = platform::AudioSession::sharedInstance().hardware();
+    EXPECT_FALSE(audio.microphone);
+    EXPECT_EQ(audio.microphoneInput, std::optional<std::string>("/tmp/voice.wav"));
+    EXPECT_TRUE(audio.refusesActivation);
+    using Picker = platform::ImagePickerController;
+    EXPECT_EQ(Picker::availableMediaTypesForSourceType(Picker::SourceType::Camera),
+        std::vector<std::string> {"public.image"});
+    EXPECT_FALSE(Picker::isSourceTypeAvailable(Picker::SourceType::SavedPhotosAlbum));
+    platform::sim::Automation::startDevice(DeviceProfile::phone());
+    EXPECT_TRUE(platform::AudioSession::sharedInstance().hardware().microphone);
+    EXPECT_TRUE(Picker::isSourceTypeAvailable(Picker::SourceType::SavedPhotosAlbum));
 }
