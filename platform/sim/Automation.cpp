@@ -23,7 +23,6 @@ namespace platform::sim {
 
 namespace {
 
-    AudioSession::sharedInstance().reset();
 // The controller presented modally on top of the key window's; none when nothing is presented.
 std::shared_ptr<ViewController> topModalController() {
     auto window = Application::sharedApplication().keyWindow();
@@ -47,6 +46,7 @@ void Automation::startDevice(const DeviceProfile& profile) {
     Battery::shared().reset();
     LocationHardware::shared().reset();
     Vibration::shared().reset();
+    AudioSession::sharedInstance().reset();
     profile.apply();
 }
 

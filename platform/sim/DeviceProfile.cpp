@@ -669,8 +669,6 @@ Field hostReachabilityField() {
                         written.set(host, name);
             }
             return Value(std::move(written));
-        audioField(),
-        imagePickerField(),
         }};
 }
 
@@ -706,6 +704,8 @@ const std::vector<Field>& profileFields() {
         locationTrackField(),
         headingTrackField(),
         accelerationTrackField(),
+        audioField(),
+        imagePickerField(),
     };
     return fields;
 }

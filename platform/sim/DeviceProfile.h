@@ -61,10 +61,6 @@ public:
     // The device's game-service account: whether it is signed in, and as whom.
     struct GameServiceAccount {
         bool signedIn = true;
-    // The microphone (and what it hears) and whether audio activation is refused.
-    AudioSession::Hardware audio;
-    // The image picker's sources: camera (and whether it films), library, saved album.
-    ImagePickerController::Hardware imagePicker;
         std::string player {GameService::DefaultPlayerAlias};
         friend bool operator==(const GameServiceAccount&, const GameServiceAccount&) = default;
     };
@@ -102,6 +98,10 @@ public:
     std::vector<Timed<Location>> locationTrack;
     std::vector<Timed<double>> headingTrack;
     std::vector<Timed<Accelerometer::Reading>> accelerationTrack;
+    // The microphone (and what it hears) and whether audio activation is refused.
+    AudioSession::Hardware audio;
+    // The image picker's sources: camera (and whether it films), library, saved album.
+    ImagePickerController::Hardware imagePicker;
 
     // The platform classes a device may lack; all present unless the profile says otherwise.
     static const std::vector<std::string>& optionalPlatformClasses();

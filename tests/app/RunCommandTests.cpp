@@ -402,6 +402,7 @@ TEST_F(RunCommandTest, a_house_ad_banner_is_shown_at_the_bottom_and_a_tap_pings_
     for (auto [x, y] : {std::pair {2, 862}, {320, 910}, {637, 958}})
         EXPECT_EQ(screen.colorAt(x, y), red) << x << "," << y;
     EXPECT_NE(screen.colorAt(320, 850), red);
+}
 
 TEST_F(RunCommandTest, network_entries_reach_the_ad_sdk_and_an_unlisted_event_rolls_over) {
     tw::test::MedleyServiceStandIn service;
