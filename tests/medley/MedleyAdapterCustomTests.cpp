@@ -7,6 +7,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/net/URLConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -168,6 +169,11 @@ protected:
         adapter->getAd();
         EXPECT_TRUE(env.runUntil([&] { return !view->outcomes.empty(); }));
         return view->outcomes.empty() ? "" : view->outcomes.front();
+    }
+
+    void TearDown() override {
+        // Click pings go out without a delegate; let them end so no load is left in flight.
+        EXPECT_TRUE(env.runUntil([] { return platform::URLConnection::loadsInFlight() == 0; }));
     }
 
     std::shared_ptr<MedleyCustomAdView> adView() const {
