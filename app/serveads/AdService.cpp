@@ -113,6 +113,13 @@ void AdService::route() {
             platform::format("ad \"%@\" (%lu of %lu)", ads_.name(index), static_cast<unsigned long>(index + 1),
                 static_cast<unsigned long>(ads_.count())));
     });
+    server_.Get(R"(/ads/feed\.php)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto index = static_cast<std::size_t>(nextAd_++ % ads_.count());
+        response.set_content(ads_.mdotmFeedJSON(index, serviceBase(request)), JSONType);
+        record(request, Kind::Ad,
+            platform::format("MdotM ad \"%@\" (%lu of %lu)", ads_.name(index), static_cast<unsigned long>(index + 1),
+                static_cast<unsigned long>(ads_.count())));
+    });
     server_.Get(R"(/ads/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
         // From the target as it arrived, unescaped once here, whatever the
         // server library makes of the path.

@@ -7,6 +7,8 @@
 //                   ..., first again), its service addresses pointing back at
 //                   the address the request came in on (its Host header when
 //                   that is a plain host and port, else the socket's address);
+//   /ads/feed.php   the next ad in the same turn as an MdotM feed (a JSON
+//                   array of one ad; its query is not examined);
 //   /ads/PATH       a file the ads name (images, landing pages);
 //   /exmet.php, /exclick.php
 //                   impression and click pings: an empty 200;

@@ -115,6 +115,10 @@ platform::ErrorOr<HouseAdLibrary> HouseAdLibrary::load(const std::string& folder
 }
 
 std::string HouseAdLibrary::descriptionJSON(std::size_t index, const platform::URL& base) const {
+    return platform::writeJSON(platform::Value(resolvedDescription(index, base)));
+}
+
+platform::Dictionary HouseAdLibrary::resolvedDescription(std::size_t index, const platform::URL& base) const {
     const auto& ad = ads_.at(index);
     auto description = ad.description;
     for (const auto& field : ad.serviceFields) {
@@ -122,7 +126,20 @@ std::string HouseAdLibrary::descriptionJSON(std::size_t index, const platform::U
         if (auto resolved = platform::URL::URLWithString_relativeToURL(*value->text(), base))
             *value = resolved->absoluteString();
     }
-    return platform::writeJSON(platform::Value(std::move(description)));
+    return description;
+}
+
+std::string HouseAdLibrary::mdotmFeedJSON(std::size_t index, const platform::URL& base) const {
+    auto description = resolvedDescription(index, base);
+    // The feed's ad: the house ad's fields under the MdotM names; the house
+    // ad's click and animation fields have no place in it.
+    platform::Dictionary ad;
+    for (std::string_view key : {"ad_text", "ad_type", "launch_type", "img_url"})
+        if (auto* value = description.find(key))
+            ad.set(std::string(key), *value);
+    if (auto* landing = description.find("redirect_url"))
+        ad.set("landing_url", *landing);
+    return platform::writeJSON(platform::Value(platform::Array {platform::Value(std::move(ad))}));
 }
 
 const HouseAdLibrary::File* HouseAdLibrary::file(std::string_view path) const {

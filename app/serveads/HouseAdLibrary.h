@@ -42,11 +42,17 @@ public:
     // Ad index's description with its service addresses resolved against base
     // (the service's own address, ending in "/"), as JSON text.
     std::string descriptionJSON(std::size_t index, const platform::URL& base) const;
+    // The same ad as an MdotM feed: a JSON array of one object with
+    // "ad_text", "ad_type", "launch_type", "img_url" and, from
+    // "redirect_url", "landing_url".
+    std::string mdotmFeedJSON(std::size_t index, const platform::URL& base) const;
     // A served file by its path below FilesPath (unescaped); none when the
     // ads name no such file.
     const File* file(std::string_view path) const;
 
 private:
+    platform::Dictionary resolvedDescription(std::size_t index, const platform::URL& base) const;
+
     struct Ad {
         std::string name;
         platform::Dictionary description;

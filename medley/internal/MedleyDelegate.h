@@ -107,6 +107,8 @@ public:
     // the configuration's.
     virtual bool medleyTestMode() { return false; }
     virtual std::optional<std::string> admobPublisherID() { return std::nullopt; }
+    // The MdotM application key that replaces the configuration's.
+    virtual std::optional<std::string> MdotMApplicationKey() { return std::nullopt; }
 
     // The application fills a request of the generic network itself.
     virtual bool respondsToMedleyReceivedRequestForDeveloperToFufill() const { return false; }

@@ -233,6 +233,42 @@ TEST_F(ServeAdsCommandTest, answers_the_configuration_rotates_the_ads_serves_the
         "house-ad click pings; 3 not found");
 }
 
+TEST_F(ServeAdsCommandTest, the_mdotm_feed_answers_the_next_ad_as_an_array_of_one) {
+    tw::test::Watchdog watchdog;
+    writeAds();
+    ServeAds service(
+        {"--port", "0", "--config", directory / "config.json", "--ads", directory / "ads"}, directory / "err.txt");
+    int port = start(service);
+    ASSERT_GT(port, 0);
+    auto base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    httplib::Client client("127.0.0.1", port);
+
+    const char* query = "/ads/feed.php?appver=300&v=5.1&apikey=twhsk&appkey=k&deviceid=d&width=320&height=50&fmt=json"
+                        "&ua=A%20B&test=0";
+    const std::string names[] = {"banner", "text"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(i);
+        auto answer = client.Get(query);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json");
+        auto feed = platform::readJSON(answer->body).value;
+        ASSERT_TRUE(feed && feed->array() && feed->array()->size() == 1) << answer->body;
+        auto& fields = *feed->array()->front().dictionary();
+        EXPECT_FALSE(fields.contains("metrics_url"));
+        EXPECT_FALSE(fields.contains("redirect_url"));
+        if (i == 0) {
+            EXPECT_EQ(fields.get("img_url"), platform::Value(base + "ads/banner.png"));
+            EXPECT_EQ(fields.get("landing_url"), platform::Value("https://example.org/landing"));
+            EXPECT_EQ(fields.get("ad_type"), platform::Value(1));
+        } else {
+            EXPECT_EQ(fields.get("landing_url"), platform::Value(base + "ads/landing.html"));
+        }
+        EXPECT_EQ(service.nextLine(),
+            "serve-ads: GET "s + query + " -> MdotM ad \"" + names[i] + "\" (" + std::to_string(i + 1) + " of 2)");
+    }
+    EXPECT_EQ(service.stop(), 0);
+}
+
 TEST_F(ServeAdsCommandTest, addresses_follow_the_host_the_app_asked_for_unless_it_is_not_a_plain_host) {
     tw::test::Watchdog watchdog;
     writeAds();

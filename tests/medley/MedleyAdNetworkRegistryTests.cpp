@@ -1,8 +1,6 @@
 #include "medley/adapters/MedleyBuiltInAdapters.h"
 #include "medley/internal/MedleyAdNetworkAdapter.h"
 #include "medley/internal/MedleyAdNetworkRegistry.h"
-#include "tests/support/VirtualMainLoop.h"
-#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +18,6 @@ using FirstOfType5 = FakeAdapter<5, 'a'>;
 using SecondOfType5 = FakeAdapter<5, 'b'>;
 
 class PlatformBannerView final : public platform::Object {};
-
-class RecordingView final : public MedleyView {
-public:
-    void adapter_didFailAd(MedleyAdNetworkAdapter& adapter, std::optional<platform::Error> error) override {
-        failures.emplace_back(&adapter, std::move(error));
-    }
-    std::vector<std::pair<MedleyAdNetworkAdapter*, std::optional<platform::Error>>> failures;
-};
 
 } // namespace
 
@@ -73,35 +63,5 @@ TEST(MedleyAdNetworkRegistry, built_in_adapters_cover_their_types_and_iad_needs_
             auto adapter = adapters.adapterClassFor(type)->theClass().allocate();
             EXPECT_EQ(classes.nameOf(*adapter), std::string(name));
         }
-    }
-}
-
-TEST(MedleyAdNetworkRegistry, unconnected_built_in_adapters_fail_each_request_later_without_an_error) {
-    tw::test::Watchdog watchdog;
-    tw::test::VirtualMainLoop main;
-    MedleyAdNetworkRegistry adapters;
-    platform::ClassRegistry classes;
-    classes.registerClass<PlatformBannerView>("ADBannerView");
-    registerBuiltInAdapters(adapters, classes);
-    auto view = std::make_shared<RecordingView>();
-
-    // The networks connected so far answer for themselves; these are not yet.
-    for (std::int32_t type : {12}) {
-        SCOPED_TRACE(type);
-        auto adapter = adapters.adapterClassFor(type)->theClass().allocate();
-        adapter->initWithMedleyDelegate_view_config_networkConfig({}, view, nullptr, nullptr);
-        adapter->getAd();
-        EXPECT_TRUE(view->failures.empty()) << "the result arrives later, never inside getAd";
-        main.loop->runFor(platform::Duration::zero());
-        ASSERT_EQ(view->failures.size(), 1u);
-        EXPECT_EQ(view->failures.back().first, adapter.get());
-        EXPECT_FALSE(view->failures.back().second);
-        view->failures.clear();
-
-        // An adapter released before its turn comes reports nothing.
-        adapter->getAd();
-        adapter.reset();
-        main.loop->runFor(platform::Duration::zero());
-        EXPECT_TRUE(view->failures.empty());
     }
 }

@@ -1,7 +1,348 @@
 #include "medley/adapters/mdotm/MedleyAdapterMdotM.h"
 
+#include "medley/internal/MedleyError.h"
+#include "medley/internal/MedleyLog.h"
+#include "medley/internal/MedleyService.h"
+#include "platform/core/ASCIICase.h"
+#include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/PercentEscapes.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "json/CJSONDeserializer.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+using platform::LogLevel;
+
+const std::string* textField(const platform::Dictionary& info, std::string_view key) {
+    const platform::Value* value = info.find(key);
+    return value ? value->text() : nullptr;
+}
+
+std::optional<platform::URL> absoluteURL(const std::string& text) {
+    auto url = platform::URL::URLWithString(text);
+    if (!url || url->scheme().empty())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<platform::URL> configuredServiceURL() {
+    auto bundle = platform::Bundle::mainBundle();
+    if (!bundle)
+        return std::nullopt;
+    auto* text = bundle->objectForInfoDictionaryKey(MedleyAdapterMdotM::InfoDictionaryKey).text();
+    if (!text)
+        return std::nullopt;
+    auto url = platform::URL::URLWithString(*text);
+    if (!url || url->host().empty())
+        return std::nullopt;
+    auto scheme = platform::asciiLowercased(url->scheme());
+    if (scheme != "http" && scheme != "https")
+        return std::nullopt;
+    return url;
+}
+
+// One query value: escaped as the whole address would be, and "&", "=" and
+// "+" too, so that no value can end itself or start another parameter.
+std::string queryValue(std::string_view value) {
+    std::string escaped = platform::stringByAddingPercentEscapesUsingEncoding(value);
+    std::string result;
+    result.reserve(escaped.size());
+    for (char c : escaped) {
+        if (c == '&')
+            result += "%26";
+        else if (c == '=')
+            result += "%3D";
+        else if (c == '+')
+            result += "%2B";
+        else
+            result += c;
+    }
+    return result;
+}
+
+std::string infoText(std::string_view key) {
+    auto bundle = platform::Bundle::mainBundle();
+    if (!bundle)
+        return {};
+    const platform::Value& value = bundle->objectForInfoDictionaryKey(key);
+    if (const std::string* text = value.text())
+        return *text;
+    return {};
+}
+
+MedleyError error(MedleyError::Code code, std::string description) { return MedleyError(code, std::move(description)); }
+
+} // namespace
+
 MedleyAdapterMdotM::~MedleyAdapterMdotM() { stopBeingDelegate(); }
 
-void MedleyAdapterMdotM::getAd() { notifyViewOfFailureLater(std::nullopt); }
+bool MedleyAdapterMdotM::useTestAd() {
+    auto delegate = medleyDelegate();
+    return delegate && delegate->medleyTestMode();
+}
 
-void MedleyAdapterMdotM::stopBeingDelegate() {}
+platform::URL MedleyAdapterMdotM::serviceURL() {
+    if (auto configured = configuredServiceURL())
+        return *configured;
+    // The mediation service's host, at its root.
+    auto root = platform::URL::URLWithString_relativeToURL("/", MedleyService::baseURL());
+    return root ? *root : MedleyService::baseURL();
+}
+
+std::string MedleyAdapterMdotM::feedAddressText() {
+    std::string appKey;
+    if (networkConfig())
+        if (auto pubId = networkConfig()->pubId())
+            appKey = pubId->text() ? *pubId->text() : pubId->description();
+    auto delegate = medleyDelegate();
+    if (delegate)
+        if (auto key = delegate->MdotMApplicationKey())
+            appKey = *key;
+    const platform::Device& device = platform::Device::currentDevice();
+    std::string userAgent
+        = platform::format("%@ %@ (%@; %@ %@; %@)", infoText("CFBundleDisplayName"), infoText("CFBundleVersion"),
+            device.model(), device.systemName(), device.systemVersion(), platform::Locale::currentLocaleIdentifier());
+    return platform::format("/ads/feed.php?appver=%d&v=%@&apikey=%@&appkey=%@&deviceid=%@&width=320&height=50"
+                            "&fmt=json&ua=%@&test=%d",
+        ClientVersion, queryValue(device.systemVersion()), APIKey, queryValue(appKey), queryValue(DeviceIdentifier),
+        queryValue(userAgent), useTestAd() ? 1 : 0);
+}
+
+std::shared_ptr<platform::URLConnection> MedleyAdapterMdotM::startConnection(
+    const platform::URL& url, std::uint64_t maximumLength) {
+    std::shared_ptr<MedleyAdapterMdotM> self = std::static_pointer_cast<MedleyAdapterMdotM>(shared_from_this());
+    platform::URLRequest request(url);
+    request.setMaximumResponseBodyLength(maximumLength);
+    return platform::URLConnection::connectionWithRequest_delegate(
+        std::move(request), std::weak_ptr<platform::URLConnectionDelegate>(self));
+}
+
+void MedleyAdapterMdotM::getAd() {
+    {
+        std::lock_guard lock(requestingLock_);
+        if (requesting_)
+            return;
+        requesting_ = true;
+    }
+    std::string text = feedAddressText();
+    auto address = platform::URL::URLWithString_relativeToURL(text, serviceURL());
+    if (!address) {
+        // Reported on a later turn: getAd never answers from within itself.
+        requesting_ = false;
+        notifyViewOfFailureLater(error(MedleyError::AdServerConnection, "Error connecting to MdotM ad server"));
+        return;
+    }
+    medley::mediationLog().write(LogLevel::Debug, "Requesting MdotM ad (%@) %@",
+        platform::stringByReplacingPercentEscapesUsingEncoding(text).value_or(text), *address);
+    adData_.clear();
+    adConnection_ = startConnection(*address, MaximumFeedLength);
+}
+
+void MedleyAdapterMdotM::stopBeingDelegate() {
+    if (adView_)
+        adView_->setDelegate({});
+}
+
+platform::Bytes* MedleyAdapterMdotM::bufferFor(const platform::URLConnection& connection) {
+    if (adConnection_.get() == &connection)
+        return &adData_;
+    if (imageConnection_.get() == &connection)
+        return &imageData_;
+    return nullptr;
+}
+
+void MedleyAdapterMdotM::connection_didReceiveResponse(
+    platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>&) {
+    if (auto* buffer = bufferFor(connection))
+        buffer->clear();
+}
+
+void MedleyAdapterMdotM::connection_didReceiveData(platform::URLConnection& connection, const platform::Bytes& data) {
+    if (auto* buffer = bufferFor(connection))
+        buffer->insert(buffer->end(), data.begin(), data.end());
+}
+
+void MedleyAdapterMdotM::failRequest(std::optional<platform::Error> failure) {
+    // The view may drop this adapter when it hears of the failure.
+    auto self = shared_from_this();
+    requesting_ = false;
+    notifyViewOfFailure(std::move(failure));
+}
+
+void MedleyAdapterMdotM::connection_didFailWithError(
+    platform::URLConnection& connection, const platform::Error& error) {
+    auto underlying = std::make_shared<const platform::Error>(error);
+    if (adConnection_.get() == &connection)
+        failRequest(MedleyError(MedleyError::AdServerConnection, "Error connecting to MdotM ad server", underlying));
+    else if (imageConnection_.get() == &connection)
+        failRequest(
+            MedleyError(MedleyError::AdServerConnection, "Error connecting to MdotM to fetch image", underlying));
+}
+
+void MedleyAdapterMdotM::connectionDidFinishLoading(platform::URLConnection& connection) {
+    if (adConnection_.get() == &connection) {
+        std::optional<platform::Error> failure;
+        if (!parseAdData_error(adData_, &failure))
+            failRequest(std::move(failure));
+    } else if (imageConnection_.get() == &connection) {
+        imageDidLoad();
+    }
+}
+
+bool MedleyAdapterMdotM::parseEnums_adInfo_minVal_maxVal_fieldName_error(int* value, const platform::Dictionary& adInfo,
+    int minVal, int maxVal, std::string_view fieldName, std::optional<platform::Error>* failure) {
+    const platform::Value* field = adInfo.find(fieldName);
+    if (!field) {
+        if (failure)
+            *failure = error(MedleyError::AdInvalid, platform::format("MdotM ad data has no '%@' field", fieldName));
+        return false;
+    }
+    // A number or numeric text has an integer value; null, arrays and objects have none.
+    std::optional<std::int64_t> integer;
+    if (field->isNumber())
+        integer = platform::saturatingInt64(*field->number());
+    else if (const std::string* text = field->text())
+        integer = platform::leadingInteger(*text);
+    auto v = static_cast<int>(std::clamp<std::int64_t>(integer.value_or(0), INT_MIN, INT_MAX));
+    if (integer && minVal < v && v < maxVal) {
+        if (value)
+            *value = v;
+        return true;
+    }
+    if (failure)
+        *failure
+            = error(MedleyError::AdInvalid, platform::format("MdotM ad data: Invalid value for %@ - %d", fieldName, v));
+    return false;
+}
+
+bool MedleyAdapterMdotM::parseAdData_error(const platform::Bytes& data, std::optional<platform::Error>* failure) {
+    auto fail = [&](std::optional<platform::Error> reason) {
+        if (failure)
+            *failure = std::move(reason);
+        return false;
+    };
+    platform::Error codecError("", 0);
+    auto decoded = CJSONDeserializer::deserializer()->deserialize_error(data, &codecError);
+    if (!decoded)
+        return fail(MedleyError(MedleyError::AdParse, "Error parsing MdotM ad JSON from server",
+            std::make_shared<const platform::Error>(codecError)));
+    const platform::Array* ads = decoded->array();
+    if (!ads)
+        return fail(error(MedleyError::AdInvalid, "Expected top-level dictionary in MdotM ad data"));
+    if (ads->empty() || !ads->front().dictionary())
+        return fail(std::nullopt);
+    const platform::Dictionary& info = *ads->front().dictionary();
+
+    const std::string* adText = textField(info, "ad_text");
+    const std::string* landingText = textField(info, "landing_url");
+    int adType = 0;
+    int launchType = 0;
+    if (!parseEnums_adInfo_minVal_maxVal_fieldName_error(&adType, info, 0, 6, "ad_type", failure)
+        || !parseEnums_adInfo_minVal_maxVal_fieldName_error(&launchType, info, 0, 4, "launch_type", failure))
+        return false;
+
+    using medley::mediationLog;
+    std::optional<platform::URL> landingURL;
+    if (!landingText)
+        mediationLog().write(LogLevel::Warning, "No redirect URL for MdotM ad");
+    else if (!(landingURL = absoluteURL(*landingText)))
+        mediationLog().write(LogLevel::Warning, "MdotM ad: Malformed redirect URL string %@", *landingText);
+    std::optional<std::string> text = adText ? std::optional(*adText) : std::nullopt;
+    mediationLog().write(
+        LogLevel::Debug, "Got MdotM ad %@ %@ %d %d %d", text, landingURL, adType, launchType, AnimationType);
+
+    std::shared_ptr<MedleyAdapterMdotM> self = std::static_pointer_cast<MedleyAdapterMdotM>(shared_from_this());
+    auto view = std::make_shared<MedleyCustomAdView>();
+    view->initWithDelegate_text_redirectURL_clickMetricsURL_adType_launchType_animType_backgroundColor_textColor(
+        std::weak_ptr<MedleyCustomAdViewDelegate>(self), adText ? *adText : std::string(), landingURL, std::nullopt,
+        adType, launchType, AnimationType, helperBackgroundColorToUse().value_or(platform::Color {0.3, 0.3, 0.3, 1}),
+        helperTextColorToUse().value_or(platform::Color::whiteColor()));
+    adView_ = view;
+    setAdNetworkView(view);
+
+    const std::string* imageText = textField(info, "img_url");
+    if (!imageText)
+        return fail(std::nullopt);
+    // An empty or malformed address fails as its connection would, so the request always ends.
+    auto imageURL = absoluteURL(*imageText);
+    if (!imageURL)
+        return fail(error(MedleyError::AdServerConnection, "Error connecting to MdotM to fetch image"));
+    mediationLog().write(LogLevel::Debug, "Request MdotM ad image at %@", *imageURL);
+    imageData_.clear();
+    imageConnection_ = startConnection(*imageURL, MaximumImageLength);
+    return true;
+}
+
+void MedleyAdapterMdotM::imageDidLoad() {
+    auto decoded = platform::Image::imageWithData(imageData_);
+    std::shared_ptr<platform::Image> image = decoded.isError() ? nullptr : decoded.value();
+    if (!image || !adView_) {
+        failRequest(error(MedleyError::AdImage, "Cannot initialize MdotM ad image from data"));
+        return;
+    }
+    auto self = shared_from_this();
+    adView_->setImage(std::move(image));
+    adView_->setNeedsDisplay();
+    requesting_ = false;
+    if (auto view = medleyView())
+        view->adapter_didReceiveAdView(*this, adView_);
+}
+
+void MedleyAdapterMdotM::adTapped(MedleyCustomAdView& view) {
+    if (&view != adView_.get())
+        return;
+    // The view may be replaced while the tap is handled.
+    auto keep = adView_;
+    auto self = shared_from_this();
+    using medley::mediationLog;
+    const auto& landing = view.redirectURL();
+    if (!landing) {
+        mediationLog().write(LogLevel::Error, "MdotM ad redirect URL is nil");
+        return;
+    }
+    switch (view.launchType()) {
+    case 1:
+        platform::Application::sharedApplication().openURL(*landing);
+        break;
+    case 2: {
+        auto delegate = medleyDelegate();
+        auto presenting = delegate ? delegate->viewControllerForPresentingModalView() : nullptr;
+        if (!presenting) {
+            // Nothing could show the browser, and no close would ever lower the full-screen flag.
+            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for MdotM ad", *landing);
+            break;
+        }
+        if (!webBrowserController_)
+            webBrowserController_ = MedleyWebBrowserController::createBrowser();
+        auto browser = webBrowserController_;
+        browser->setDelegate(
+            std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterMdotM>(self)));
+        browser->presentWithController_transition(presenting, view.animType());
+        if (presenting->modalViewController() != browser) {
+            // Already presenting something else: the browser is not shown.
+            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for MdotM ad", *landing);
+            break;
+        }
+        helperNotifyDelegateOfFullScreenModal();
+        browser->loadURL(*landing);
+        break;
+    }
+    default:
+        mediationLog().write(LogLevel::Error, "MdotM ad: Unsupported launch type %d", view.launchType());
+    }
+}
+
+void MedleyAdapterMdotM::webBrowserClosed(MedleyWebBrowserController& controller) {
+    if (&controller != webBrowserController_.get())
+        return;
+    auto self = shared_from_this();
+    webBrowserController_.reset();
+    helperNotifyDelegateOfFullScreenModalDismissal();
+}
