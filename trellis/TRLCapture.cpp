@@ -10,7 +10,9 @@
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/services/PhotoAlbum.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "trellis/TRLAudioRecorderViewController.h"
 #include "trellis/TRLCommandDelegate.h"
 #include "trellis/TRLFile.h"
 #include "trellis/TRLImagePicker.h"
@@ -61,7 +63,8 @@ void TRLCapture::registerClass(platform::ClassRegistry& registry) { registry.reg
 const TRLPlugin::ActionTable& TRLCapture::actionTable() {
     static const ActionTable table = [] {
         ActionTable actions = TRLPlugin::actionTable();
-        actions.add("captureImage:withDict:", &TRLCapture::captureImage)
+        actions.add("captureAudio:withDict:", &TRLCapture::captureAudio)
+            .add("captureImage:withDict:", &TRLCapture::captureImage)
             .add("captureVideo:withDict:", &TRLCapture::captureVideo)
             .add("getMediaModes:withDict:", &TRLCapture::getMediaModes)
             .add("getFormatData:withDict:", &TRLCapture::getFormatData);
@@ -78,6 +81,30 @@ void TRLCapture::answerError(const std::string& callbackId, int code) {
 void TRLCapture::present(const std::shared_ptr<TRLImagePicker>& picker) {
     if (auto host = viewController())
         host->presentModalViewController_animated(picker, true);
+}
+
+void TRLCapture::captureAudio(platform::Array& arguments, platform::Dictionary& options) {
+    const std::string callbackId = textAt(arguments, 0).value_or("");
+    if (!platform::ClassRegistry::shared().hasClass("AVAudioRecorder")) {
+        answerError(callbackId, NotSupported);
+        return;
+    }
+    if (inUse_.load()) {
+        answerError(callbackId, ApplicationBusy);
+        return;
+    }
+    std::optional<double> duration;
+    if (const Value* given = options.find("duration"); given && given->number() && *given->number() > 0)
+        duration = *given->number();
+    auto recorder = std::make_shared<TRLAudioRecorderViewController>();
+    recorder->initWithCommand_duration_callbackId(
+        std::static_pointer_cast<TRLCapture>(shared_from_this()), duration, callbackId);
+    auto navigation = std::make_shared<platform::NavigationController>();
+    recorder->setNavigation(navigation);
+    navigation->pushViewController_animated(recorder, false);
+    inUse_.store(true);
+    if (auto host = viewController())
+        host->presentModalViewController_animated(navigation, true);
 }
 
 void TRLCapture::captureImage(platform::Array& arguments, platform::Dictionary& options) {

@@ -1,7 +1,8 @@
 #pragma once
 // TRLCapture — media capture for the page: a picture or a movie from the
 // camera, the capture modes the device supports, and the format data of a
-// media file. Captured pictures are stored as "photo_NNN.jpg" (the first
+// media file, and audio recorded on the recorder screen
+// (TRLAudioRecorderViewController, one at a time). Captured pictures are stored as "photo_NNN.jpg" (the first
 // free number; PNG bytes when "image/png" was asked) in the app's temporary
 // folder and described by media dictionaries {"name", "fullPath", "type",
 // "size", "lastModifiedDate"}; failures answer {"code": n} with the W3C
@@ -38,6 +39,7 @@ public:
     static const ActionTable& actionTable();
     const ActionTable& actions() const override { return actionTable(); }
 
+    void captureAudio(platform::Array& arguments, platform::Dictionary& options);
     void captureImage(platform::Array& arguments, platform::Dictionary& options);
     void captureVideo(platform::Array& arguments, platform::Dictionary& options);
     void getMediaModes(platform::Array& arguments, platform::Dictionary& options);

@@ -737,6 +737,14 @@ DeviceProfile& currentProfile() {
 
 } // namespace
 
+namespace {
+
+// The registry's entry for the audio recorder class: code asks whether the
+// device has it; recorders themselves are made by platform::AudioRecorder.
+class AudioRecorderClass final : public Object { };
+
+} // namespace
+
 const std::vector<std::string>& DeviceProfile::optionalPlatformClasses() {
     static const std::vector<std::string> classes {"ADBannerView", "UIPopoverController", "AVAudioRecorder"};
     return classes;
@@ -803,6 +811,8 @@ void DeviceProfile::apply() const {
         if (std::find(platformClasses.begin(), platformClasses.end(), optional) == platformClasses.end())
             ClassRegistry::shared().removeClass(optional);
     }
+    if (std::find(platformClasses.begin(), platformClasses.end(), "AVAudioRecorder") != platformClasses.end())
+        ClassRegistry::shared().registerClass<AudioRecorderClass>("AVAudioRecorder");
     // The platform's own popover class is there again on a device that lists it.
     if (std::find(platformClasses.begin(), platformClasses.end(), "UIPopoverController") != platformClasses.end())
         ClassRegistry::shared().registerClass<PopoverController>("UIPopoverController");

@@ -93,6 +93,9 @@ void NavigationController::viewDidDisappear(bool animated) {
 }
 
 void NavigationController::closeAsUser() {
+    // A disabled bar button cannot be pressed.
+    if (barButton_ && !barButton_->isEnabled())
+        return;
     if (popViewControllerAnimated(true))
         return;
     if (auto root = topViewController())

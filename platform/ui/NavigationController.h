@@ -9,7 +9,8 @@
 // The bar's button closes the top screen as a person would (closeAsUser):
 // with more than one controller it pops the top (Back); with only the root
 // it asks the root to close and, when the root does not take the
-// navigation controller away itself, dismisses it (Cancel/Done). Main
+// navigation controller away itself, dismisses it (Cancel/Done); while the
+// button is disabled closing does nothing. Main
 // thread only; made with std::make_shared. The stack owns its controllers.
 
 #include "platform/ui/Control.h"

@@ -3,15 +3,18 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/sim/Automation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/support/CurrentAppContainer.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/ToneFile.h"
 #include "tests/support/ValuePrinter.h"
+#include "trellis/TRLAudioRecorderViewController.h"
 
 #include <gmock/gmock.h>
 
@@ -21,6 +24,7 @@ using platform::Value;
 using platform::sim::Automation;
 using platform::sim::DeviceProfile;
 using testing::Contains;
+using testing::Not;
 
 namespace {
 
@@ -83,6 +87,13 @@ protected:
         const std::string path = docs + "/" + name;
         EXPECT_FALSE(context->makeImage()->writePNGToFile(path).isError());
         return path;
+    }
+
+    // The recorder screen shown now; none when it is not up.
+    std::shared_ptr<TRLAudioRecorderViewController> recorderScreen() {
+        auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(controller->modalViewController());
+        return navigation ? std::dynamic_pointer_cast<TRLAudioRecorderViewController>(navigation->topViewController())
+                          : nullptr;
     }
 
     tw::test::CurrentAppContainer container;
@@ -193,6 +204,98 @@ TEST_F(CaptureTest, without_a_camera_capture_is_not_supported) {
     EXPECT_EQ(answers(), list({code(20), code(20)}));
     EXPECT_THAT(log.lines(), Contains("Capture.imageCapture: camera not available."));
     EXPECT_THAT(log.lines(), Contains("Capture.captureVideo: video mode not available."));
+}
+
+TEST_F(CaptureTest, the_recorder_screen_is_one_at_a_time_and_done_before_recording_records_nothing) {
+    start();
+    send("captureAudio", "[]");
+    ASSERT_TRUE(recorderScreen());
+    send("captureAudio", "[]");
+    EXPECT_EQ(answers(), list({code(1)}));
+    EXPECT_TRUE(automation.dismissModal());
+    EXPECT_EQ(answers(), list({code(3)}));
+    automation.advance(platform::seconds(0.5));
+
+    // The screen can be opened again once closed.
+    send("captureAudio", "[]");
+    EXPECT_TRUE(recorderScreen());
+    EXPECT_EQ(answers(), list({}));
+}
+
+TEST_F(CaptureTest, a_timed_recording_is_kept_until_done_and_described_without_a_type) {
+    start();
+    send("captureAudio", "[]", R"({"duration": 3})");
+    auto screen = recorderScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(automation.tap(screen->recordButton()));
+    EXPECT_EQ(screen->recordButtonImageName(), "Capture.bundle/stop_button");
+    EXPECT_FALSE(screen->recordingView()->isHidden());
+    // Done is disabled while recording.
+    EXPECT_FALSE(automation.dismissModal());
+    automation.advance(platform::seconds(3.5));
+    EXPECT_EQ(screen->recordButtonImageName(), "Capture.bundle/record_button");
+    EXPECT_TRUE(screen->recordingView()->isHidden());
+    EXPECT_THAT(log.lines(), Contains("Accessibility announcement: timed recording complete"));
+    EXPECT_EQ(answers(), list({}));
+    ASSERT_TRUE(automation.dismissModal());
+    const Value got = answers();
+    ASSERT_EQ(got.array()->size(), 1u);
+    EXPECT_EQ((*(*got.array())[0].array())[0], Value("ok"));
+    const Value& entry = (*(*(*got.array())[0].array())[1].array())[0];
+    const std::string path = container->temporaryDirectory() + "/audio_001.wav";
+    EXPECT_EQ(*entry.dictionary()->find("name"), Value("audio_001.wav"));
+    EXPECT_EQ(*entry.dictionary()->find("fullPath"), Value(path));
+    EXPECT_EQ(entry.dictionary()->find("type"), nullptr);
+    auto probed = platform::MediaProbe::probeAudio(path);
+    ASSERT_TRUE(probed.hasValue());
+    EXPECT_NEAR(probed.value().duration, 3.0, 0.05);
+
+    // The next recording takes the next free name.
+    automation.advance(platform::seconds(0.5));
+    send("captureAudio", "[]");
+    ASSERT_TRUE(automation.tap(recorderScreen()->recordButton()));
+    automation.advance(platform::seconds(1));
+    ASSERT_TRUE(automation.tap(recorderScreen()->recordButton()));
+    ASSERT_TRUE(automation.dismissModal());
+    const Value second = answers();
+    EXPECT_EQ(*(*(*(*second.array())[0].array())[1].array())[0].dictionary()->find("name"), Value("audio_002.wav"));
+}
+
+TEST_F(CaptureTest, the_time_label_rolls_from_0_59_to_1_00) {
+    start();
+    send("captureAudio", "[]", R"({"duration": 0})");
+    auto screen = recorderScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->timerLabel()->text(), "0:00");
+    ASSERT_TRUE(automation.tap(screen->recordButton()));
+    automation.advance(platform::seconds(59.5));
+    EXPECT_EQ(screen->timerLabel()->text(), "0:59");
+    automation.advance(platform::seconds(0.5));
+    EXPECT_EQ(screen->timerLabel()->text(), "1:00");
+    ASSERT_TRUE(automation.tap(screen->recordButton()));
+    // Untimed: no announcement.
+    automation.advance(platform::seconds(1));
+    EXPECT_THAT(log.lines(), Not(Contains("Accessibility announcement: timed recording complete")));
+    EXPECT_TRUE(automation.dismissModal());
+}
+
+TEST_F(CaptureTest, recording_needs_the_recorder_class_and_a_microphone) {
+    DeviceProfile noRecorder;
+    noRecorder.platformClasses = {"ADBannerView", "UIPopoverController"};
+    start(noRecorder);
+    send("captureAudio", "[]");
+    EXPECT_EQ(answers(), list({code(20)}));
+    EXPECT_FALSE(recorderScreen());
+
+    host->dropPlugins();
+    DeviceProfile deaf;
+    deaf.audio.microphone = false;
+    start(deaf);
+    send("captureAudio", "[]");
+    ASSERT_TRUE(automation.tap(recorderScreen()->recordButton()));
+    automation.advance(platform::seconds(0.5));
+    EXPECT_EQ(answers(), list({code(0)}));
+    EXPECT_FALSE(recorderScreen());
 }
 
 } // namespace
