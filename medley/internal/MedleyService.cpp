@@ -5,13 +5,11 @@
 
 #include <algorithm>
 
-namespace {
-
-std::optional<platform::URL> configuredBaseURL() {
+std::optional<platform::URL> MedleyService::infoDictionaryHTTPURL(std::string_view key) {
     auto bundle = platform::Bundle::mainBundle();
     if (!bundle)
         return std::nullopt;
-    auto* text = bundle->objectForInfoDictionaryKey(MedleyService::InfoDictionaryKey).text();
+    auto* text = bundle->objectForInfoDictionaryKey(key).text();
     if (!text)
         return std::nullopt;
     auto url = platform::URL::URLWithString(*text);
@@ -23,10 +21,8 @@ std::optional<platform::URL> configuredBaseURL() {
     return url;
 }
 
-} // namespace
-
 platform::URL MedleyService::baseURL() {
-    if (auto configured = configuredBaseURL())
+    if (auto configured = infoDictionaryHTTPURL(InfoDictionaryKey))
         return *configured;
     return *platform::URL::URLWithString(DefaultBaseURL);
 }

@@ -19,6 +19,9 @@ public:
     static constexpr std::string_view DefaultBaseURL = "http://127.0.0.1:8642/";
 
     static platform::URL baseURL();
+    // The main bundle's Info.plist value under key when it is an absolute
+    // http or https URL with a host; none otherwise.
+    static std::optional<platform::URL> infoDictionaryHTTPURL(std::string_view key);
     // The script's address against the base; none when script is not a valid
     // relative reference.
     static std::optional<platform::URL> addressOf(std::string_view script);

@@ -3,7 +3,6 @@
 #include "medley/internal/MedleyError.h"
 #include "medley/internal/MedleyLog.h"
 #include "medley/internal/MedleyService.h"
-#include "platform/core/ASCIICase.h"
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 #include "platform/foundation/Bundle.h"
@@ -28,22 +27,6 @@ const std::string* textField(const platform::Dictionary& info, std::string_view 
 std::optional<platform::URL> absoluteURL(const std::string& text) {
     auto url = platform::URL::URLWithString(text);
     if (!url || url->scheme().empty())
-        return std::nullopt;
-    return url;
-}
-
-std::optional<platform::URL> configuredServiceURL() {
-    auto bundle = platform::Bundle::mainBundle();
-    if (!bundle)
-        return std::nullopt;
-    auto* text = bundle->objectForInfoDictionaryKey(MedleyAdapterMdotM::InfoDictionaryKey).text();
-    if (!text)
-        return std::nullopt;
-    auto url = platform::URL::URLWithString(*text);
-    if (!url || url->host().empty())
-        return std::nullopt;
-    auto scheme = platform::asciiLowercased(url->scheme());
-    if (scheme != "http" && scheme != "https")
         return std::nullopt;
     return url;
 }
@@ -89,7 +72,7 @@ bool MedleyAdapterMdotM::useTestAd() {
 }
 
 platform::URL MedleyAdapterMdotM::serviceURL() {
-    if (auto configured = configuredServiceURL())
+    if (auto configured = MedleyService::infoDictionaryHTTPURL(InfoDictionaryKey))
         return *configured;
     // The mediation service's host, at its root.
     auto root = platform::URL::URLWithString_relativeToURL("/", MedleyService::baseURL());
