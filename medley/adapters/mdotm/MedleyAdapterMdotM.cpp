@@ -1,10 +1,10 @@
 #include "medley/adapters/mdotm/MedleyAdapterMdotM.h"
 
+#include "medley/internal/MedleyDocumentNumbers.h"
 #include "medley/internal/MedleyError.h"
 #include "medley/internal/MedleyLog.h"
 #include "medley/internal/MedleyService.h"
 #include "platform/core/Format.h"
-#include "platform/core/NumberText.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/PercentEscapes.h"
@@ -13,7 +13,6 @@
 #include "json/CJSONDeserializer.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -188,13 +187,8 @@ bool MedleyAdapterMdotM::parseEnums_adInfo_minVal_maxVal_fieldName_error(int* va
         return false;
     }
     // A number or numeric text has an integer value; null, arrays and objects have none.
-    std::optional<std::int64_t> integer;
-    if (field->isNumber())
-        integer = platform::saturatingInt64(*field->number());
-    else if (const std::string* text = field->text())
-        integer = platform::leadingInteger(*text);
-    auto v = static_cast<int>(std::clamp<std::int64_t>(integer.value_or(0), INT_MIN, INT_MAX));
-    if (integer && minVal < v && v < maxVal) {
+    std::int32_t v = 0;
+    if (medley::readInteger(field, v) && minVal < v && v < maxVal) {
         if (value)
             *value = v;
         return true;
