@@ -20,6 +20,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/LaunchOptions.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewFactory.h"
+#include "platform/web/webkit/DesktopWindow.h"
 #include "trellis/TRLBuiltInPlugins.h"
 
 #include <algorithm>
@@ -55,6 +57,8 @@ public:
         platform::SystemLog::shared().setSink(previousSink_);
         platform::AppContainer::setCurrent(previousContainer_);
         platform::RunLoop::setMain(previousLoop_);
+        if (platform::WebViewFactory::engine() != platform::WebEngine::Headless)
+            (void)platform::WebViewFactory::useEngine(platform::WebEngine::Headless);
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
@@ -99,6 +103,9 @@ std::shared_ptr<platform::WebView> pageWebView(platform::Application& applicatio
     return delegate && delegate->viewController() ? delegate->viewController()->webView() : nullptr;
 }
 
+// App time that no run reaches: a run with a window lasts until it is closed.
+constexpr double untilClosed = 1e9;
+
 std::optional<double> parseSeconds(std::string_view text) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -123,6 +130,19 @@ std::variant<RunCommand::Options, std::string> RunCommand::parse(std::span<const
             options.virtualTime = true;
             continue;
         }
+        if (argument == "--window") {
+            options.window = true;
+            continue;
+        }
+        if (argument == "--engine") {
+            auto engine = value();
+            if (!engine)
+                return std::string("--engine needs a value: headless or webkit");
+            if (*engine != "headless" && *engine != "webkit")
+                return "--engine is headless or webkit, not '" + *engine + "'";
+            options.webKitEngine = *engine == "webkit";
+            continue;
+        }
         if (argument == "--device" || argument == "--container" || argument == "--for" || argument == "--open-url"
             || argument == "--eval" || argument == "--screenshot" || argument == "--scenario") {
             auto text = value();
@@ -142,9 +162,10 @@ std::variant<RunCommand::Options, std::string> RunCommand::parse(std::span<const
                 options.screenshotPath = *text;
             else if (argument == "--scenario")
                 options.scenarioPath = *text;
-            else if (auto seconds = parseSeconds(*text))
+            else if (auto seconds = parseSeconds(*text)) {
                 options.seconds = *seconds;
-            else
+                options.secondsGiven = true;
+            } else
                 return "--for needs a number of seconds, not '" + *text + "'";
             continue;
         }
@@ -157,6 +178,11 @@ std::variant<RunCommand::Options, std::string> RunCommand::parse(std::span<const
     }
     if (!haveBundle)
         return std::string("no BUNDLE given");
+    if (options.webKitEngine && options.virtualTime)
+        return std::string("--virtual-time cannot be used with --engine webkit: the engine's own timers run on real "
+                           "time, so app time cannot skip ahead of them");
+    if (options.window && !options.webKitEngine)
+        return std::string("--window needs --engine webkit: the headless engine draws nothing of the page");
     return options;
 }
 
@@ -216,6 +242,13 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
     RunScope scope(loop);
     scope.setContainer(container.value());
     platform::sim::Automation::startDevice(profile);
+    // After the device, whose screen scale the engine draws at.
+    if (options.webKitEngine) {
+        if (auto started = platform::WebViewFactory::useEngine(platform::WebEngine::WebKit); started.isError()) {
+            err << "tamberwhisk run: " << started.error().localizedDescription() << '\n';
+            return Failed;
+        }
+    }
     registerBuiltInPlugins(platform::ClassRegistry::shared());
     registerAppPlugins(platform::ClassRegistry::shared());
     AppDelegate::registerClasses(platform::ClassRegistry::shared());
@@ -234,13 +267,23 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
     // its pending steps are cancelled before they go.
     std::optional<ScenarioRunner> runner;
     double runSeconds = options.seconds;
+    // A window stays until the person closes it, unless a time was given.
+    if (options.window && !options.secondsGiven)
+        runSeconds = untilClosed;
     if (scenario) {
         runSeconds = std::max(runSeconds, scenario->lastStepTime());
         runner.emplace(std::move(*scenario),
             ScenarioContext(automation, out, err, [&application] { return pageWebView(application); }));
         runner->start(*loop);
     }
+    std::unique_ptr<platform::DesktopWindow> window;
+    if (options.window) {
+        window = platform::DesktopWindow::open(
+            [&automation](platform::Point point) { automation.tap(point); }, [&loop] { loop->stop(); });
+        err << "tamberwhisk run: the phone is in a window; close it to end the run\n";
+    }
     automation.advance(platform::seconds(runSeconds));
+    window.reset();
 
     auto webView = pageWebView(application);
     for (const auto& script : options.scripts) {

@@ -9,7 +9,9 @@
 // clock with --virtual-time, where idle time is skipped), every --eval script
 // runs in the page's web view and its result is printed as "=> RESULT" (one
 // line: line breaks in it written as "\n" and "\r", as in log lines);
-// --screenshot writes the screen as PNG.
+// --screenshot writes the screen as PNG. With --engine webkit the page runs
+// in WebKitGTK and is drawn (on real time, on a display server); --window
+// shows the phone in a desktop window until it is closed or --for ends.
 //
 // Output: every system-log line as it is written, one per line, and the
 // "=> " lines go to out; the launcher's own messages go to err. Exit status
@@ -34,16 +36,21 @@ public:
         std::optional<std::string> devicePath;
         std::optional<std::string> containerPath;
         double seconds = 10;
+        // --for was given (with --window the run otherwise lasts until the window closes).
+        bool secondsGiven = false;
         bool virtualTime = false;
         std::optional<std::string> openURL;
         std::vector<std::string> scripts;
         std::optional<std::string> screenshotPath;
         std::optional<std::string> scenarioPath;
+        bool webKitEngine = false;
+        bool window = false;
     };
 
     static constexpr const char* Usage = R"(usage: tamberwhisk run BUNDLE [--device PROFILE.json] [--container DIR]
                        [--for SECONDS] [--virtual-time] [--open-url URL]
                        [--scenario FILE.json] [--eval SCRIPT]... [--screenshot FILE.png]
+                       [--engine headless|webkit] [--window]
 
 Runs the app bundle in the folder BUNDLE (Info.plist, Trellis.plist, optional
 Settings.plist, the encrypted start page index.html, the www/ folder) on the
@@ -52,9 +59,9 @@ simulated device.
   --device PROFILE.json  the device profile (default: the built-in phone)
   --container DIR        the app container to install into; created when
                          missing and kept (default: a fresh temporary one)
-  --for SECONDS          app time to run before the scripts (default 10);
-                         with a scenario, the run lasts at least until its
-                         last step
+  --for SECONDS          app time to run before the scripts (default 10, or
+                         until the window is closed with --window); with a
+                         scenario, the run lasts at least until its last step
   --virtual-time         run on a virtual clock that skips idle time
   --open-url URL         launch with URL in the launch options
   --scenario FILE.json   drive the phone with the timed steps of FILE.json
@@ -64,6 +71,16 @@ simulated device.
   --eval SCRIPT          after the run, evaluate SCRIPT in the page and print
                          "=> RESULT" (repeatable, in order)
   --screenshot FILE.png  write the screen to FILE.png at the end
+  --engine ENGINE        the web view's engine: "headless" (the default:
+                         JavaScriptCore, nothing of the page is drawn) or
+                         "webkit" (WebKitGTK: the page is laid out and drawn,
+                         so screenshots show it; needs a display server, e.g.
+                         run under xvfb-run -a; real time only, so not with
+                         --virtual-time)
+  --window               show the phone in a desktop window of the device's
+                         screen size (with --engine webkit): the page with
+                         the native views over it; a click is a tap; closing
+                         the window ends the run
 
 Standard output carries every system-log line and the "=> " lines; the
 launcher's messages go to standard error. Exit status 0 after a run, 2 for

@@ -3,42 +3,70 @@
 #include "app/serveads/AdService.h"
 #include "platform/foundation/FileManager.h"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <thread>
 
 namespace {
 
-// The signals that stop the service, blocked on the calling thread (and so
-// on every thread it starts) while the service runs, and waited for.
+// The signals that stop the service. Whichever thread the system hands one
+// to (libraries may have started threads of their own before the service
+// could block anything), its handler writes to a pipe that wait() reads.
 class StopSignals {
 public:
     StopSignals() {
-        sigemptyset(&set_);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&set_, signal);
-        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+        if (::pipe2(pipe_, O_CLOEXEC) != 0)
+            pipe_[0] = pipe_[1] = -1;
+        writeEnd().store(pipe_[1]);
+        struct sigaction action {};
+        action.sa_handler = &StopSignals::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(signals); ++i)
+            sigaction(signals[i], &action, &previous_[i]);
     }
     ~StopSignals() {
-        // A wake-up sent while stopping must not end the process afterwards.
-        timespec now {};
-        while (sigtimedwait(&set_, nullptr, &now) > 0) {}
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        for (std::size_t i = 0; i < std::size(signals); ++i)
+            sigaction(signals[i], &previous_[i], nullptr);
+        writeEnd().store(-1);
+        for (int end : pipe_) {
+            if (end >= 0)
+                ::close(end);
+        }
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    // Returns once a stop signal came, or wake() was called.
     void wait() const {
-        int signal = 0;
-        sigwait(&set_, &signal);
+        char byte = 0;
+        while (::read(pipe_[0], &byte, 1) < 0 && errno == EINTR) {}
     }
+    void wake() const { handle(0); }
 
 private:
-    sigset_t set_ {};
-    sigset_t previous_ {};
+    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+    static std::atomic<int>& writeEnd() {
+        static std::atomic<int> end {-1};
+        return end;
+    }
+    static void handle(int) {
+        int savedErrno = errno;
+        int end = writeEnd().load();
+        char byte = 1;
+        if (end >= 0 && ::write(end, &byte, 1) < 0) {}
+        errno = savedErrno;
+    }
+
+    int pipe_[2] = {-1, -1};
+    struct sigaction previous_[std::size(signals)] {};
 };
 
 std::optional<int> parsePort(std::string_view text) {
@@ -113,12 +141,11 @@ int ServeAdsCommand::run(const Options& options, std::ostream& out, std::ostream
     }
     std::atomic<bool> stopping = false;
     std::atomic<bool> served = true;
-    pthread_t waiter = pthread_self();
     std::thread server([&] {
         served = service.serve();
         // The server ended on its own: wake the waiting thread.
         if (!stopping)
-            pthread_kill(waiter, SIGTERM);
+            signals.wake();
     });
     service.waitUntilServing();
     auto host = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";

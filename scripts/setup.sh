@@ -13,6 +13,7 @@ packages=(
   libgif-dev
   libicu-dev
   libavformat-dev libavcodec-dev libavutil-dev
+  libwebkit2gtk-4.1-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()

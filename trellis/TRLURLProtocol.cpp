@@ -3,6 +3,7 @@
 #include "trellis/TRLHTTPURLResponse.h"
 
 #include "platform/core/ASCIICase.h"
+#include "platform/web/WebContentFilter.h"
 
 #include <mutex>
 
@@ -26,6 +27,11 @@ void TRLURLProtocol::registerURLProtocol() {
 }
 
 void TRLURLProtocol::setWhitelist(std::shared_ptr<const TRLWhitelist> whitelist) {
+    // Web engines that load outside the URL loading system get the same rule.
+    if (auto patterns = whitelist ? whitelist->hostPatterns() : std::nullopt)
+        platform::WebContentFilter::setAllowedHosts(std::move(*patterns));
+    else
+        platform::WebContentFilter::clearAllowedHosts();
     auto& state = filterState();
     std::lock_guard lock(state.mutex);
     state.whitelist = std::move(whitelist);

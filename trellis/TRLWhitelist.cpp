@@ -110,6 +110,46 @@ bool TRLWhitelist::URLIsAllowed(const platform::URL& url) const {
     return false;
 }
 
+std::optional<std::vector<std::string>> TRLWhitelist::hostPatterns() const {
+    if (allowAll_)
+        return std::nullopt;
+    std::vector<std::string> globs;
+    if (!whitelist_)
+        return globs;
+    for (const auto& entry : *whitelist_) {
+        const std::string* pattern = entry.text();
+        if (!pattern)
+            continue;
+        // The shell-pattern characters other than "*" stand for themselves, as
+        // host names never contain them.
+        std::string glob;
+        for (char character : *pattern) {
+            if (character == '?' || character == '[' || character == ']' || character == '\\')
+                glob += '\\';
+            glob += character;
+        }
+        std::vector<std::string> stems {glob};
+        if (glob.starts_with("*."))
+            stems = {glob.substr(2), glob};
+        for (const auto& stem : stems) {
+            if (isIPv4Address(*pattern) || !stem.ends_with(".*")) {
+                globs.push_back(stem);
+                continue;
+            }
+            std::string domain = stem.substr(0, stem.size() - 1);
+            std::string_view alternatives = TopLevelDomainAlternation.substr(1, TopLevelDomainAlternation.size() - 2);
+            for (std::size_t start = 0; start <= alternatives.size();) {
+                auto bar = alternatives.find('|', start);
+                if (bar == std::string_view::npos)
+                    bar = alternatives.size();
+                globs.push_back(domain + std::string(alternatives.substr(start, bar - start)));
+                start = bar + 1;
+            }
+        }
+    }
+    return globs;
+}
+
 std::string TRLWhitelist::errorStringForURL(const platform::URL& url) {
     return platform::format("ERROR whitelist rejection: url='%@'", url.absoluteString());
 }

@@ -54,6 +54,11 @@ public:
     // "http", "https", "ftp" and "ftps", exactly; other schemes are not judged here.
     static bool schemeIsAllowed(std::string_view scheme);
     bool URLIsAllowed(const platform::URL& url) const;
+    // The same rule as shell patterns over the whole host (fnmatch), for web
+    // engines that load outside the request filter: a leading "*." gives the
+    // bare domain and "*.<domain>", a trailing ".*" one pattern per
+    // top-level domain. None when every host is allowed; empty when none is.
+    std::optional<std::vector<std::string>> hostPatterns() const;
     static std::string errorStringForURL(const platform::URL& url);
 
 private:

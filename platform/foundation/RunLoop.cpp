@@ -198,6 +198,19 @@ void RunLoop::unwatch(const FileDescriptorSource& source) {
     std::erase_if(sources_, [&](const auto& watched) { return watched.get() == &source; });
 }
 
+void RunLoop::embed(std::shared_ptr<EmbeddedEventLoop> loop) {
+    if (loop && !embeds(*loop))
+        embedded_.push_back(std::move(loop));
+}
+
+void RunLoop::unembed(const EmbeddedEventLoop& loop) {
+    std::erase_if(embedded_, [&](const auto& embedded) { return embedded.get() == &loop; });
+}
+
+bool RunLoop::embeds(const EmbeddedEventLoop& loop) const {
+    return std::ranges::any_of(embedded_, [&](const auto& embedded) { return embedded.get() == &loop; });
+}
+
 RunLoop::BackgroundWork RunLoop::beginBackgroundWork() {
     backgroundWork_.fetch_add(1);
     return BackgroundWork(shared_from_this());
@@ -237,8 +250,12 @@ std::optional<Duration> RunLoop::nextTimerDeadline() const {
 bool RunLoop::runOnce(Duration maxWait) {
     auto keepAlive = shared_from_this();
     ReadySources ready;
-    wait(std::max(maxWait, Duration::zero()), ready);
-    bool ran = runSources(ready);
+    std::vector<EmbeddedPoll> embedded;
+    wait(std::max(maxWait, Duration::zero()), ready, embedded);
+    bool ran = runEmbedded(embedded);
+    if (stopRequested())
+        return ran;
+    ran = runSources(ready) || ran;
     if (stopRequested())
         return ran;
     ran = runPostedWork() || ran;
@@ -247,7 +264,7 @@ bool RunLoop::runOnce(Duration maxWait) {
     return runDueTimers() || ran;
 }
 
-void RunLoop::wait(Duration maxWait, ReadySources& ready) {
+void RunLoop::wait(Duration maxWait, ReadySources& ready, std::vector<EmbeddedPoll>& embedded) {
     std::vector<std::shared_ptr<FileDescriptorSource>> polled;
     for (const auto& source : sources_) {
         if (!source->firing_ && source->events_ != FileDescriptorEvents::None)
@@ -260,6 +277,16 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
         if (auto deadline = nextTimerDeadline())
             timeToWait = std::min(timeToWait, std::max(*deadline - clock_->uptime(), Duration::zero()));
     }
+    // Every embedded loop is prepared, even when the wait is zero: each
+    // prepare is answered by a dispatch in the same turn.
+    std::size_t embeddedDescriptors = 0;
+    for (const auto& loop : embedded_) {
+        EmbeddedPoll poll {loop, {}};
+        if (auto limit = loop->prepare(poll.descriptors))
+            timeToWait = std::min(timeToWait, std::max(*limit, Duration::zero()));
+        embeddedDescriptors += poll.descriptors.size();
+        embedded.push_back(std::move(poll));
+    }
 
     // realWait none: block until something happens.
     std::optional<Duration> realWait = Duration::zero();
@@ -269,7 +296,8 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
             if (backgroundWork_.load() > 0) {
                 realWait = backgroundWaitSlice;
             } else {
-                realWait = polled.empty() ? Duration::zero() : std::min(sourceWait_, timeToWait);
+                bool watching = !polled.empty() || embeddedDescriptors > 0;
+                realWait = watching ? std::min(sourceWait_, timeToWait) : Duration::zero();
                 realWait = std::max(*realWait, realTimeBeforeReaching(clock_->uptime() + timeToWait));
                 jumpWhenQuiet = true;
             }
@@ -283,9 +311,9 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
     }
 
     bool quiet = true;
-    if (!polled.empty() || realWait != Duration::zero()) {
+    if (!polled.empty() || embeddedDescriptors > 0 || realWait != Duration::zero()) {
         std::vector<pollfd> fds;
-        fds.reserve(polled.size() + 1);
+        fds.reserve(polled.size() + embeddedDescriptors + 1);
         for (const auto& source : polled) {
             short events = 0;
             if (hasAny(source->events_, FileDescriptorEvents::Read))
@@ -294,6 +322,8 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
                 events |= POLLOUT;
             fds.push_back(pollfd {source->fd_, events, 0});
         }
+        for (const auto& poll : embedded)
+            fds.insert(fds.end(), poll.descriptors.begin(), poll.descriptors.end());
         if (wakeFd_ >= 0)
             fds.push_back(pollfd {wakeFd_, POLLIN, 0});
         timespec timeout {};
@@ -306,6 +336,11 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
                 if (fds[i].revents)
                     ready.emplace_back(polled[i], fds[i].revents);
             }
+            std::size_t next = polled.size();
+            for (auto& poll : embedded) {
+                for (auto& descriptor : poll.descriptors)
+                    descriptor.revents = fds[next++].revents;
+            }
             if (wakeFd_ >= 0 && fds.back().revents) {
                 std::uint64_t wakes = 0;
                 if (::read(wakeFd_, &wakes, sizeof wakes) < 0) {}
@@ -316,6 +351,13 @@ void RunLoop::wait(Duration maxWait, ReadySources& ready) {
     if (jumpWhenQuiet && quiet && !hasPostedWork()
         && realTimeBeforeReaching(clock_->uptime() + timeToWait) <= Duration::zero())
         virtualClock_->advance(timeToWait);
+}
+
+bool RunLoop::runEmbedded(std::vector<EmbeddedPoll>& embedded) {
+    bool ran = false;
+    for (auto& poll : embedded)
+        ran = poll.loop->dispatch(poll.descriptors) || ran;
+    return ran;
 }
 
 bool RunLoop::runSources(const ReadySources& ready) {

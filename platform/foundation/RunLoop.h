@@ -35,6 +35,9 @@
 //     polls its descriptors for real. A jump may still skip to earlier timers.
 //     So a peer that answers within its time-out in real time is never timed
 //     out by a jump, and one that stays silent times out after that real time.
+// Embedded loops (embed) are polled with the loop's own descriptors in every
+// wait and dispatched first in the turn; on a virtual clock they count as
+// watched descriptors.
 // A virtual loop that is never idle (work that re-posts itself forever) never
 // moves its clock.
 //
@@ -51,6 +54,7 @@
 // the loop and their owners weakly (dispatchWeak helps).
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/EmbeddedEventLoop.h"
 #include "platform/foundation/FileDescriptorSource.h"
 #include "platform/foundation/RealClock.h"
 #include "platform/foundation/Timer.h"
@@ -105,6 +109,12 @@ public:
 
     std::shared_ptr<FileDescriptorSource> watch(
         int fd, FileDescriptorEvents events, std::function<void(FileDescriptorEvents)> callback);
+
+    // Runs loop inside this one's turns until unembed; the loop keeps it alive
+    // until then. Embedding one twice does nothing.
+    void embed(std::shared_ptr<EmbeddedEventLoop> loop);
+    void unembed(const EmbeddedEventLoop& loop);
+    bool embeds(const EmbeddedEventLoop& loop) const;
 
     // Marks work running on another thread that will post its result here.
     // Hold it (move it into the thread's function) until after the result is
@@ -180,7 +190,13 @@ private:
     std::optional<Duration> nextTimerDeadline() const;
     // Waits for readiness; fills ready with the sources that poll reported.
     using ReadySources = std::vector<std::pair<std::shared_ptr<FileDescriptorSource>, short>>;
-    void wait(Duration maxWait, ReadySources& ready);
+    // The descriptors each embedded loop asked to poll, with the results.
+    struct EmbeddedPoll {
+        std::shared_ptr<EmbeddedEventLoop> loop;
+        std::vector<pollfd> descriptors;
+    };
+    void wait(Duration maxWait, ReadySources& ready, std::vector<EmbeddedPoll>& embedded);
+    bool runEmbedded(std::vector<EmbeddedPoll>& embedded);
     bool runSources(const ReadySources& ready);
     bool runPostedWork();
     bool runDueTimers();
@@ -201,6 +217,7 @@ private:
     std::map<TimerKey, std::shared_ptr<Timer>> timers_;
     std::uint64_t nextTimerSequence_ = 0;
     std::vector<std::shared_ptr<FileDescriptorSource>> sources_;
+    std::vector<std::shared_ptr<EmbeddedEventLoop>> embedded_;
     std::vector<RunLevel*> runLevels_;
     Duration sourceWait_ = std::chrono::milliseconds(10);
 };

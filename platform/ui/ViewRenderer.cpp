@@ -11,7 +11,25 @@ namespace platform {
 
 namespace {
 
+void drawOwnContent(View& view, const Rect& bounds, GraphicsContext& context);
+
+// The views renderScreen leaves clear, while it draws.
+const std::function<bool(const View&)>* leftClear = nullptr;
+
 void drawContent(View& view, const Rect& bounds, GraphicsContext& context) {
+    if (leftClear && (*leftClear)(view)) {
+        context.clearRect(bounds);
+    } else {
+        drawOwnContent(view, bounds, context);
+    }
+    if (view.clipsToBounds())
+        context.clipToRect(bounds);
+    auto subviews = view.subviews();
+    for (auto& subview : subviews)
+        ViewRenderer::drawView(*subview, context);
+}
+
+void drawOwnContent(View& view, const Rect& bounds, GraphicsContext& context) {
     if (view.backgroundColor().alpha > 0) {
         context.setFillColor(view.backgroundColor());
         context.fillRect(bounds);
@@ -19,11 +37,6 @@ void drawContent(View& view, const Rect& bounds, GraphicsContext& context) {
     context.saveGState();
     view.drawRect(context, bounds);
     context.restoreGState();
-    if (view.clipsToBounds())
-        context.clipToRect(bounds);
-    auto subviews = view.subviews();
-    for (auto& subview : subviews)
-        ViewRenderer::drawView(*subview, context);
 }
 
 // An alert over a dimmed screen: a rounded panel in the middle with a band
@@ -95,6 +108,14 @@ std::shared_ptr<Image> ViewRenderer::renderView(View& view, double scale) {
         context->endTransparencyLayer();
     }
     return context->makeImage();
+}
+
+std::shared_ptr<Image> ViewRenderer::renderScreen(const std::function<bool(const View&)>& leaveClear) {
+    struct Scope {
+        explicit Scope(const std::function<bool(const View&)>* views) { leftClear = views; }
+        ~Scope() { leftClear = nullptr; }
+    } scope(&leaveClear);
+    return renderScreen();
 }
 
 std::shared_ptr<Image> ViewRenderer::renderScreen() {

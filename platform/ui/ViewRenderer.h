@@ -10,6 +10,7 @@
 #include "platform/core/ErrorOr.h"
 #include "platform/graphics/Image.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,11 @@ public:
     // shown (back to front), the status bar unless it is hidden, then each
     // alert on screen (oldest first) over a dimmed screen.
     static std::shared_ptr<Image> renderScreen();
+    // The same, with every view for which leaveClear answers true left clear
+    // (transparent down to the screen, its subviews drawn): the native views
+    // to put over content shown by other means, such as a browser engine's
+    // widget in a desktop window.
+    static std::shared_ptr<Image> renderScreen(const std::function<bool(const View&)>& leaveClear);
     // renderScreen() as a PNG file, written atomically.
     static ErrorOr<void> writeScreenPNG(const std::string& path);
 };

@@ -2,8 +2,8 @@
 // platform::WebView — the view that shows a web page: loads markup or a
 // request, evaluates scripts in the page synchronously, keeps a back/forward
 // history, and asks its delegate about every navigation before it happens.
-// Implementations: HeadlessWebView (JavaScriptCore, no drawing); a WebKitGTK
-// view for the desktop later. Views are made by WebViewFactory, the one place
+// Implementations: HeadlessWebView (JavaScriptCore, no drawing) and
+// WebKitGTKWebView (a real browser engine that draws). Views are made by WebViewFactory, the one place
 // that chooses; nothing outside platform/ depends on which one runs.
 //
 // Main thread only. Loads are asynchronous: they start on a later turn of the

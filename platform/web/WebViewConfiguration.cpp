@@ -13,9 +13,11 @@ WebViewConfiguration WebViewConfiguration::forCurrentContainer(std::string devic
     configuration.deviceModel = std::move(deviceModel);
     configuration.systemVersion = std::move(systemVersion);
     auto library = searchPathForDirectoriesInDomains(SearchPathDirectory::Library, UserDomainMask, true);
-    if (!library.empty())
-        configuration.localStorageDirectory =
-            LocalStorageDatabase::directoryForSystemVersion(configuration.systemVersion, library.front());
+    if (!library.empty()) {
+        configuration.localStorageDirectory
+            = LocalStorageDatabase::directoryForSystemVersion(configuration.systemVersion, library.front());
+        configuration.websiteDataDirectory = library.front() + "/WebKit/WebsiteData";
+    }
     return configuration;
 }
 

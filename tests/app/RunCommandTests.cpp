@@ -4,6 +4,8 @@
 #include "app/StartPageCipher.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "tests/support/LocalHTTPServer.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/ToneFile.h"
 #include "tests/support/Watchdog.h"
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,13 +58,15 @@ protected:
         directory.write(relative, std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
     }
 
-    // Runs the executable; its exit status, with out and err filled.
-    int run(const std::string& arguments) {
+    // Runs the executable (after launcher, a command that runs it, when
+    // given); its exit status, with out and err filled.
+    int run(const std::string& arguments, const std::string& launcher = "") {
         // A sanitizer build of the executable needs the test programs' settings (tests/support/sanitizer).
         std::string command
             = "ASAN_OPTIONS=detect_stack_use_after_return=0 UBSAN_OPTIONS=print_stacktrace=1:suppressions="
-            + shellQuoted(TW_SOURCE_DIR "/tests/support/sanitizer/suppressions.txt") + " " + std::string(TW_TAMBERWHISK)
-            + " " + arguments + " >" + shellQuoted(directory / "out.txt") + " 2>" + shellQuoted(directory / "err.txt");
+            + shellQuoted(TW_SOURCE_DIR "/tests/support/sanitizer/suppressions.txt") + " " + launcher
+            + std::string(TW_TAMBERWHISK) + " " + arguments + " >" + shellQuoted(directory / "out.txt") + " 2>"
+            + shellQuoted(directory / "err.txt");
         int status = std::system(command.c_str());
         out = directory.read("out.txt");
         err = directory.read("err.txt");
@@ -69,12 +75,12 @@ protected:
 
     // A game bundle in Game.app whose start page loads the bridge script and
     // runs script, encrypted by the openssl tool; its folder.
-    std::string writeGame(std::string_view script) {
+    std::string writeGame(std::string_view script, const std::string& externalHost = "*.example.org") {
         std::string app = directory / "Game.app";
         writePlist("Game.app/Info.plist", Value(Dictionary {{"CFBundleIdentifier", "org.example.game"}}));
         writePlist("Game.app/Trellis.plist",
             Value(Dictionary {{"Plugins", Dictionary {{"Debug Console", "TRLDebugConsole"}}},
-                {"ExternalHosts", Array {"*.example.org"}}}));
+                {"ExternalHosts", Array {externalHost}}}));
         std::string page = "<html><head><script src=\"trellis-1.7.0.js\"></script></head><body><script>"
             + std::string(script) + "</script></body></html>";
         page.append((16 - page.size() % 16) % 16, ' ');
@@ -447,6 +453,10 @@ TEST_F(RunCommandTest, a_bundle_that_cannot_run_fails_with_a_message) {
         {"run", "no BUNDLE given"},
         {"run " + shellQuoted(directory / "Broken.app") + " --for soon", "--for needs a number of seconds"},
         {"run " + shellQuoted(directory / "Broken.app") + " --fast", "unknown option --fast"},
+        {"run " + shellQuoted(directory / "Broken.app") + " --engine gecko", "--engine is headless or webkit"},
+        {"run " + shellQuoted(directory / "Broken.app") + " --engine webkit --virtual-time",
+            "--virtual-time cannot be used with --engine webkit"},
+        {"run " + shellQuoted(directory / "Broken.app") + " --window", "--window needs --engine webkit"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(run(row.arguments), 2) << row.arguments;
@@ -621,6 +631,129 @@ TEST_F(RunCommandTest, local_storage_wiped_between_two_runs_comes_back_from_the_
         << err;
     EXPECT_NE(out.find("Restored: localStorage database\n"), std::string::npos) << out;
     EXPECT_NE(out.find("=> yes\n"), std::string::npos) << out;
+}
+
+// The same commands on the WebKitGTK engine, each run on a virtual display
+// of its own.
+class WebKitRunCommandTest : public RunCommandTest {
+protected:
+    void SetUp() override {
+        RunCommandTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+            << "xvfb-run is not installed; scripts/setup.sh installs it";
+    }
+
+    int runOnDisplay(const std::string& arguments) {
+        // Tests run side by side: each looks for a free display from its own start.
+        std::string firstDisplay = std::to_string(100 + ::getpid() % 800);
+        return run(arguments,
+            "LSAN_OPTIONS=suppressions=" + shellQuoted(TW_SOURCE_DIR "/tests/support/sanitizer/lsan-webkit.txt")
+                + " xvfb-run -a -n " + firstDisplay + " -s '-screen 0 1024x768x24 -nolisten tcp' ");
+    }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);)
+            result.push_back(line);
+        return result;
+    }
+};
+
+TEST_F(WebKitRunCommandTest, the_real_host_runs_in_webkit_as_in_the_headless_engine) {
+    std::string app = writeGame("document.addEventListener('deviceready', function() {"
+                                "  trellis.exec('Debug Console', 'log', ['ready on ' + device.platform], "
+                                "{logLevel: 'INFO'});"
+                                "  localStorage.setItem('kept', 'yes');"
+                                "  window.seen = device.version + ' ' + invokeString; });");
+    std::string arguments = "run " + shellQuoted(app)
+        + " --for 3 --open-url 'x-game:start?level=2' --eval 'window.seen' --eval 'document.title' --eval '1 + 1'"
+          " --eval 'nosuch.x'";
+    ASSERT_EQ(run(arguments), 0) << err;
+    std::string headless = out;
+    std::string container = directory / "container";
+    ASSERT_EQ(runOnDisplay(arguments + " --engine webkit --container " + shellQuoted(container)), 0) << err;
+
+    EXPECT_NE(out.find("[INFO] ready on iPhone\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("=> 5.1 x-game:start?level=2\n=> \n=> 2\n"
+                       "JavaScript error: ReferenceError: Can't find variable: nosuch\n=> \n"),
+        std::string::npos)
+        << out;
+    // Apart from timing, the engines tell the same story.
+    auto webKitLines = lines(out);
+    for (const auto& line : lines(headless))
+        EXPECT_NE(std::find(webKitLines.begin(), webKitLines.end(), line), webKitLines.end()) << line << "\n" << out;
+    // Local storage lives in the app container, where the backup looks for it.
+    bool stored = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(container))
+        stored = stored
+            || (entry.path().filename() == "file__0.localstorage" && entry.path().parent_path().filename() == "Caches");
+    EXPECT_TRUE(stored);
+}
+
+TEST_F(WebKitRunCommandTest, a_host_the_whitelist_refuses_never_receives_a_request) {
+    tw::test::LocalHTTPServer server([](httplib::Server& routes) {
+        routes.Get(
+            ".*", [](const httplib::Request&, httplib::Response& response) { response.set_content("", "text/plain"); });
+    });
+    // localhost is the same server under a name the whitelist does not allow.
+    std::string script = "var refused = document.createElement('script');"
+                         "refused.src = '"
+        + server.urlText("/refused.js", "localhost")
+        + "'; document.head.appendChild(refused);"
+          "var frame = document.createElement('iframe'); frame.src = '"
+        + server.urlText("/refused-frame", "localhost")
+        + "'; document.body.appendChild(frame);"
+          "new Image().src = '"
+        + server.urlText("/allowed.png") + "'; setTimeout(function() { location.href = '"
+        + server.urlText("/refused-page", "localhost") + "'; }, 300);";
+    std::string app = writeGame(script, "127.0.0.1");
+
+    ASSERT_EQ(runOnDisplay("run " + shellQuoted(app) + " --engine webkit --for 3"), 0) << err;
+
+    auto paths = server.requestedPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/allowed.png"), paths.end()) << out;
+    for (const auto& path : paths)
+        EXPECT_FALSE(path.starts_with("/refused")) << path;
+    EXPECT_NE(out.find("ERROR whitelist rejection: url='" + server.urlText("/refused-page", "localhost") + "'"),
+        std::string::npos)
+        << out;
+}
+
+TEST_F(WebKitRunCommandTest, a_screenshot_shows_the_page_under_the_native_views) {
+    std::string app = writeGame("document.body.innerHTML += '<div style=\"position: fixed; left: 0; top: 0; width: "
+                                "100px; height: 100px; background: rgb(255, 0, 0)\"></div>';");
+    ASSERT_EQ(runOnDisplay("run " + shellQuoted(app) + " --engine webkit --for 2 --screenshot "
+                  + shellQuoted(directory / "screen.png")),
+        0)
+        << err;
+
+    auto screen = platform::Image::imageWithContentsOfFile(directory / "screen.png");
+    ASSERT_FALSE(screen.isError()) << err;
+    // The phone's scale is 2, and the page starts under the 20-point status bar.
+    struct Row {
+        int x, y;
+        platform::Color color;
+    };
+    const Row rows[] = {
+        {100, 140, platform::Color::colorWithRed_green_blue_alpha(1, 0, 0, 1)},
+        {400, 600, platform::Color::whiteColor()},
+    };
+    for (const auto& row : rows) {
+        auto color = screen.value()->colorAt(row.x, row.y);
+        for (int component = 0; component < 3; ++component)
+            EXPECT_NEAR(color.components()[component], row.color.components()[component], 0.02)
+                << row.x << "," << row.y;
+    }
+}
+
+TEST_F(RunCommandTest, the_webkit_engine_without_a_display_says_what_it_needs) {
+    std::string app = writeGame("");
+    EXPECT_EQ(run("run " + shellQuoted(app) + " --engine webkit", "env -u DISPLAY -u WAYLAND_DISPLAY "), 2);
+    EXPECT_NE(err.find("the WebKit engine draws on a display server"), std::string::npos) << err;
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(RunCommandTest, every_command_explains_itself) {

@@ -1,5 +1,8 @@
 #include "trellis/TRLWhitelist.h"
 
+#include "platform/web/WebContentFilter.h"
+#include "trellis/TRLURLProtocol.h"
+
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +72,15 @@ TEST(TRLWhitelist, hosts_must_match_a_pattern_as_a_whole) {
     };
     tw::test::LogCapture log;
     for (const auto& row : rows) {
-        TRLWhitelist whitelist(row.patterns);
-        EXPECT_EQ(whitelist.URLIsAllowed(url(row.url)), row.allowed) << row.url;
+        auto whitelist = TRLWhitelist::initWithArray(row.patterns);
+        EXPECT_EQ(whitelist->URLIsAllowed(url(row.url)), row.allowed) << row.url;
+        // Web engines that load outside the request filter get the same answer
+        // from the shell patterns the filter hands them.
+        TRLURLProtocol::setWhitelist(whitelist);
+        EXPECT_EQ(platform::WebContentFilter::allowsHost(url(row.url).host()), row.allowed) << row.url;
     }
+    TRLURLProtocol::setWhitelist(nullptr);
+    EXPECT_TRUE(platform::WebContentFilter::allowsHost("any.host"));
 }
 
 TEST(TRLWhitelist, refusal_is_logged_with_the_url) {
