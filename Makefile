@@ -23,13 +23,15 @@ $(BUILD_DIR)/build.ninja: CMakeLists.txt | setup
 build: setup $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Runs the demo app bundle (built with the rest) for 10 s of app time on a
-# virtual clock, launched by a URL, against a local mediation service
-# (`tamberwhisk serve-ads` on 127.0.0.1:8642 with demo/service, started before
-# and stopped after the run by scripts/run-demo.sh); the scenario closes the
-# leaderboard and taps the banner; then it asks the page what it saw.
+# Runs the demo app bundle (built with the rest) for 35 s of app time on a
+# virtual clock (one 30 s round of the demo game and its end), launched by a
+# URL, against a local mediation service (`tamberwhisk serve-ads` on
+# 127.0.0.1:8642 with demo/service, started before and stopped after the run
+# by scripts/run-demo.sh); the scenario plays (taps through the page's
+# game.tapAt), taps the banner, sends the app away and back, and closes the
+# leaderboard; then it asks the page what it saw.
 run: build
-	scripts/run-demo.sh $(BUILD_DIR) --virtual-time --for 10 \
+	scripts/run-demo.sh $(BUILD_DIR) --virtual-time --for 35 \
 	  --open-url 'tamberwhisk://start?level=1' --scenario demo/service/scenario.json \
 	  --eval 'document.title' --eval 'window.demoReport' \
 	  --screenshot $(BUILD_DIR)/demo/screen.png

@@ -756,6 +756,36 @@ TEST_F(RunCommandTest, the_webkit_engine_without_a_display_says_what_it_needs) {
     EXPECT_EQ(out, "");
 }
 
+// The demo bundle's game where nothing is drawn: the page runs its rounds on
+// timers, taps come through game.tapAt, the clock stops while the app is
+// away, and the plugins hear the hits and the round's end. No script fails.
+TEST_F(RunCommandTest, the_demo_game_plays_a_round_undrawn_and_pauses_while_the_app_is_away) {
+    directory.write("play.json", R"json([
+        {"at": 2, "eval": "game.tapAt(game.target.x, game.target.y)"},
+        {"at": 3, "eval": "game.tapAt(0, 0)"},
+        {"at": 4, "event": "resignActive"},
+        {"at": 4, "event": "background"},
+        {"at": 6, "eval": "'away: ' + game.paused"},
+        {"at": 9, "event": "foreground"},
+        {"at": 9, "event": "becomeActive"},
+        {"at": 32, "eval": "'at 32 s: ' + game.state"},
+        {"at": 36, "eval": "'best stored: ' + localStorage.getItem('tamberwhisk.demo.best')"},
+        {"at": 36, "dismissModal": true}])json");
+
+    ASSERT_EQ(run("run " + shellQuoted(TW_DEMO_BUNDLE) + " --virtual-time --scenario "
+                  + shellQuoted(directory / "play.json") + " --eval 'window.demoReport'"),
+        0)
+        << err;
+    for (const char* line : {"console.log: demo: no canvas drawing here", "console.log: demo: round 1 started",
+             "=> hit, score 1\n", "System sound played: click.wav", "=> miss, ", "=> away: true\n",
+             "console.log: demo: resumed\n", "=> at 32 s: playing\n",
+             "console.log: demo: round 1 over, score 1, a new best\n", "[** Fire **] Gamecenter reportScore\n",
+             "[** Fire **] Gamecenter showLeaderboard\n", "=> best stored: 1\n", "game: signed in, best 1 submitted\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in " << out;
+    EXPECT_EQ(out.find("JavaScript error"), std::string::npos) << out;
+    EXPECT_EQ(err.find("scenario step"), std::string::npos) << err;
+}
+
 TEST_F(RunCommandTest, every_command_explains_itself) {
     for (const char* command : {"--help", "run --help", "encrypt-page --help", "check-config --help"}) {
         EXPECT_EQ(run(command), 0) << command;
