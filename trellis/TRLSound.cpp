@@ -226,7 +226,7 @@ void TRLSound::download_didFailWithError(platform::URLDownload& download, const 
     auto [mediaId, audioFile] = ownerOf(download);
     if (!audioFile)
         return;
-    auto failed = std::exchange(audioFile->download, nullptr);
+    audioFile->download = nullptr;
     const auto loops = std::exchange(audioFile->pendingPlayLoops, std::nullopt);
     const auto prepareCallbackId = std::exchange(audioFile->pendingPrepareCallbackId, std::nullopt);
     platform::log(platform::format("Unable to download audio from: %@", audioFile->resourceURL.absoluteString()));
