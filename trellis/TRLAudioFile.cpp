@@ -4,6 +4,7 @@
 #include "trellis/TRLAudioRecorder.h"
 
 #include <cstdio>
+#include <utility>
 
 TRLAudioFile::~TRLAudioFile() {
     shutDown();
@@ -12,6 +13,10 @@ TRLAudioFile::~TRLAudioFile() {
 }
 
 void TRLAudioFile::shutDown() {
+    if (auto running = std::exchange(download, nullptr))
+        running->cancel();
+    pendingPlayLoops.reset();
+    pendingPrepareCallbackId.reset();
     if (player) {
         player->setDelegate({});
         player->stop();

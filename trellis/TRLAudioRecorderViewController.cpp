@@ -75,11 +75,13 @@ void TRLAudioRecorderViewController::loadView() {
     timerLabel_->setTextColor(platform::Color::whiteColor());
     timerLabel_->setFont({.family = "Helvetica", .size = 24, .bold = true});
     timerLabel_->setText("0:00");
+    timerLabel_->setAccessibilityHint("recorded time in minutes and seconds");
     view->addSubview(timerLabel_);
 
     recordButton_ = std::make_shared<platform::Button>(
         Rect {(width - buttonSide) / 2, (controlsHeight - buttonSide) / 2, buttonSide, buttonSide});
     recordButton_->setTitle("toggle audio recording");
+    recordButton_->setAccessibilityLabel("toggle audio recording");
     recordButton_->setBackgroundColor(platform::Color::colorWithRed_green_blue_alpha(0.8, 0.1, 0.1, 1));
     setRecordButtonImage("Capture.bundle/record_button");
     std::weak_ptr<TRLAudioRecorderViewController> weakSelf

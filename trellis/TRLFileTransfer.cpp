@@ -7,6 +7,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UUID.h"
 #include "platform/net/HTTPBodyStream.h"
+#include "platform/net/URLDownload.h"
 #include "platform/web/WebView.h"
 #include "trellis/TRLArguments.h"
 #include "trellis/TRLFile.h"
@@ -247,6 +248,14 @@ void TRLFileTransfer::transferDidEnd(const TRLFileTransferDelegate& transfer) {
 
 void TRLFileTransfer::start(std::shared_ptr<TRLFileTransferDelegate> transfer, platform::URLRequest request) {
     request.setTimeoutInterval(TimeoutInterval);
+    if (transfer->direction() == TRLFileTransferDelegate::Download) {
+        auto download = platform::URLDownload::create(std::move(request), transfer);
+        transfer->setDownload(download);
+        transfers_.push_back(std::move(transfer));
+        setHasPendingOperation(true);
+        download->start();
+        return;
+    }
     auto connection = platform::URLConnection::create(std::move(request), transfer);
     transfer->setConnection(connection);
     transfers_.push_back(std::move(transfer));

@@ -6,6 +6,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PercentEscapes.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLError.h"
 #include "trellis/TRLFile.h"
 #include "trellis/TRLFileTransfer.h"
 
@@ -26,9 +27,10 @@ void TRLFileTransferDelegate::setDownloadTarget(
 
 void TRLFileTransferDelegate::cancel() {
     ended_ = true;
-    targetFile_ = nullptr;
     if (auto connection = std::exchange(connection_, nullptr))
         connection->cancel();
+    if (auto download = std::exchange(download_, nullptr))
+        download->cancel();
 }
 
 void TRLFileTransferDelegate::connection_didReceiveResponse(
@@ -36,43 +38,11 @@ void TRLFileTransferDelegate::connection_didReceiveResponse(
     auto http = std::dynamic_pointer_cast<const platform::HTTPURLResponse>(response);
     responseCode_ = http ? http->statusCode() : 0;
     responseData_.clear();
-    if (direction_ == Download && isSuccessStatus())
-        beginWritingTarget();
-}
-
-void TRLFileTransferDelegate::beginWritingTarget() {
-    // Looked at again now: a link placed since the action must not redirect the write.
-    auto inside = containment_.contain(targetPath_);
-    if (inside.isError() || inside.value().isRoot) {
-        writeFailed_ = true;
-        return;
-    }
-    const std::string& path = inside.value().path;
-    auto& files = platform::FileManager::defaultManager();
-    if (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0)
-        (void)files.createDirectoryAtPath(path.substr(0, slash), true);
-    auto replacement = platform::FileReplacement::create(path);
-    if (replacement.isError()) {
-        writeFailed_ = true;
-        return;
-    }
-    targetFile_ = replacement.releaseValue();
 }
 
 void TRLFileTransferDelegate::connection_didReceiveData(platform::URLConnection&, const platform::Bytes& data) {
-    if (ended_)
-        return;
-    if (direction_ == Upload) {
+    if (!ended_)
         responseData_.insert(responseData_.end(), data.begin(), data.end());
-        return;
-    }
-    if (!targetFile_)
-        return;
-    if (targetFile_->append(data).isError()) {
-        targetFile_ = nullptr;
-        writeFailed_ = true;
-        fail(TRLFileTransfer::InvalidURL);
-    }
 }
 
 void TRLFileTransferDelegate::connection_didSendBodyData_totalBytesWritten_totalBytesExpectedToWrite(
@@ -81,12 +51,8 @@ void TRLFileTransferDelegate::connection_didSendBodyData_totalBytesWritten_total
 }
 
 void TRLFileTransferDelegate::connectionDidFinishLoading(platform::URLConnection&) {
-    if (ended_)
-        return;
-    if (direction_ == Upload)
+    if (!ended_)
         finishUpload();
-    else
-        finishDownload();
 }
 
 void TRLFileTransferDelegate::finishUpload() {
@@ -99,22 +65,55 @@ void TRLFileTransferDelegate::finishUpload() {
     succeed(platform::Value(std::move(answer)));
 }
 
-void TRLFileTransferDelegate::finishDownload() {
-    platform::log(platform::format("File Transfer Finished with response code %d", responseCode_));
-    if (!isSuccessStatus()) {
-        fail(TRLFileTransfer::ConnectionError);
-        return;
-    }
-    if (writeFailed_ || !targetFile_ || targetFile_->commit().isError()) {
-        fail(TRLFileTransfer::InvalidURL);
-        return;
-    }
-    succeed(platform::Value(TRLFile::getDirectoryEntry_isDirectory(entryPath_, false)));
-}
-
 void TRLFileTransferDelegate::connection_didFailWithError(platform::URLConnection&, const platform::Error& error) {
     if (ended_)
         return;
+    platform::log(platform::format("File Transfer Error: %@", error.localizedDescription()));
+    fail(TRLFileTransfer::ConnectionError);
+}
+
+void TRLFileTransferDelegate::download_didReceiveResponse(
+    platform::URLDownload& download, const std::shared_ptr<const platform::URLResponse>&) {
+    responseCode_ = download.statusCode();
+}
+
+std::optional<std::string> TRLFileTransferDelegate::download_decideDestination(platform::URLDownload&) {
+    // Looked at again now: a link placed since the action must not redirect the write.
+    auto inside = containment_.contain(targetPath_);
+    if (inside.isError() || inside.value().isRoot)
+        return std::nullopt;
+    const std::string& path = inside.value().path;
+    if (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0)
+        (void)platform::FileManager::defaultManager().createDirectoryAtPath(path.substr(0, slash), true);
+    return path;
+}
+
+void TRLFileTransferDelegate::downloadDidFinish(platform::URLDownload&) {
+    if (ended_)
+        return;
+    platform::log(platform::format("File Transfer Finished with response code %d", responseCode_));
+    succeed(platform::Value(TRLFile::getDirectoryEntry_isDirectory(entryPath_, false)));
+}
+
+void TRLFileTransferDelegate::download_didFailWithError(platform::URLDownload&, const platform::Error& error) {
+    if (ended_)
+        return;
+    switch (error.domain() == platform::URLError::Domain ? error.code() : platform::URLError::Unknown) {
+    case platform::URLError::BadServerResponse:
+        if (responseCode_ != 0) {
+            platform::log(platform::format("File Transfer Finished with response code %d", responseCode_));
+            fail(TRLFileTransfer::ConnectionError);
+            return;
+        }
+        break;
+    case platform::URLError::CannotCreateFile:
+    case platform::URLError::CannotWriteToFile:
+        platform::log(platform::format("File Transfer Finished with response code %d", responseCode_));
+        fail(TRLFileTransfer::InvalidURL);
+        return;
+    default:
+        break;
+    }
     platform::log(platform::format("File Transfer Error: %@", error.localizedDescription()));
     fail(TRLFileTransfer::ConnectionError);
 }
@@ -133,9 +132,10 @@ void TRLFileTransferDelegate::fail(int code) {
     if (ended_)
         return;
     ended_ = true;
-    targetFile_ = nullptr;
     if (auto connection = connection_)
         connection->cancel();
+    if (auto download = download_)
+        download->cancel();
     auto command = command_.lock();
     if (command)
         command->answerError(callbackId_, code, source_, target_);
@@ -144,8 +144,8 @@ void TRLFileTransferDelegate::fail(int code) {
 
 void TRLFileTransferDelegate::end(const std::shared_ptr<TRLFileTransfer>& command) {
     ended_ = true;
-    targetFile_ = nullptr;
     connection_ = nullptr;
+    download_ = nullptr;
     // Last: the plugin may let go of this object.
     if (command)
         command->transferDidEnd(*this);

@@ -4,16 +4,16 @@
 // failure, through its plugin (`command`, held weakly: a gone plugin is
 // answered nothing).
 //
-// An upload keeps the response body (the connection caps it) and answers
-// {"response", "bytesSent", "responseCode"} whatever the status. A download
-// writes each piece of a 2xx body to a FileReplacement beside its target and
-// commits it at the end; a body of any other status is dropped, so the target
-// is never touched then. Main thread only.
+// An upload runs on a URLConnection, keeps the response body (the connection
+// caps it) and answers {"response", "bytesSent", "responseCode"} whatever the
+// status. A download runs on a URLDownload, which streams a 2xx body into its
+// target and leaves the target untouched on any other status or failure.
+// Main thread only.
 
 #include "platform/core/Value.h"
-#include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/PathContainment.h"
 #include "platform/net/URLConnection.h"
+#include "platform/net/URLDownload.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +22,7 @@
 
 class TRLFileTransfer;
 
-class TRLFileTransferDelegate final : public platform::URLConnectionDelegate {
+class TRLFileTransferDelegate final : public platform::URLConnectionDelegate, public platform::URLDownloadDelegate {
 public:
     enum Direction : int { Upload = 1, Download = 2 };
 
@@ -44,6 +44,7 @@ public:
 
     const std::shared_ptr<platform::URLConnection>& connection() const { return connection_; }
     void setConnection(std::shared_ptr<platform::URLConnection> connection) { connection_ = std::move(connection); }
+    void setDownload(std::shared_ptr<platform::URLDownload> download) { download_ = std::move(download); }
     // Stops the transfer without an answer.
     void cancel();
 
@@ -55,12 +56,14 @@ public:
     void connectionDidFinishLoading(platform::URLConnection&) override;
     void connection_didFailWithError(platform::URLConnection&, const platform::Error& error) override;
 
+    void download_didReceiveResponse(
+        platform::URLDownload&, const std::shared_ptr<const platform::URLResponse>& response) override;
+    std::optional<std::string> download_decideDestination(platform::URLDownload&) override;
+    void downloadDidFinish(platform::URLDownload&) override;
+    void download_didFailWithError(platform::URLDownload&, const platform::Error& error) override;
+
 private:
-    bool isSuccessStatus() const { return responseCode_ >= 200 && responseCode_ <= 299; }
-    // Makes the folder and the temporary file of a 2xx download.
-    void beginWritingTarget();
     void finishUpload();
-    void finishDownload();
     // Answer the page (once) and end the transfer; fail stops the connection
     // when it is still running.
     void succeed(platform::Value message);
@@ -79,9 +82,8 @@ private:
     std::string targetPath_;
     std::string entryPath_;
     platform::PathContainment containment_ {std::vector<std::string>()};
-    std::unique_ptr<platform::FileReplacement> targetFile_;
-    bool writeFailed_ = false;
 
     std::shared_ptr<platform::URLConnection> connection_;
+    std::shared_ptr<platform::URLDownload> download_;
     bool ended_ = false;
 };

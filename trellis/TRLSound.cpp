@@ -7,8 +7,7 @@
 #include "platform/foundation/SearchPaths.h"
 #include "platform/foundation/UUID.h"
 #include "platform/media/AudioSession.h"
-#include "platform/net/HTTPURLResponse.h"
-#include "platform/net/URLConnection.h"
+#include "platform/net/URLRequest.h"
 #include "trellis/JavaScriptString.h"
 #include "trellis/TRLAudioFile.h"
 #include "trellis/TRLAudioPlayer.h"
@@ -20,6 +19,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 using platform::AudioSession;
 using platform::FileManager;
@@ -173,27 +174,67 @@ std::shared_ptr<TRLAudioFile> TRLSound::audioFileForResource_withId(
     return nullptr;
 }
 
-std::optional<std::string> TRLSound::download(const URL& url) {
-    platform::URLRequest request(url);
+void TRLSound::beginDownload(TRLAudioFile& audioFile) {
+    platform::URLRequest request(audioFile.resourceURL);
+    request.setTimeoutInterval(downloadTimeoutInterval_);
     request.setMaximumResponseBodyLength(MaximumDownloadSize);
-    auto answer = platform::URLConnection::sendSynchronousRequest(request);
-    bool fetched = answer.hasValue();
-    if (fetched) {
-        auto http = std::dynamic_pointer_cast<const platform::HTTPURLResponse>(answer.value().response);
-        fetched = !http || (http->statusCode() >= 200 && http->statusCode() < 300);
+    audioFile.download
+        = platform::URLDownload::create(std::move(request), std::static_pointer_cast<TRLSound>(shared_from_this()));
+    audioFile.download->start();
+}
+
+std::pair<std::string, std::shared_ptr<TRLAudioFile>> TRLSound::ownerOf(const platform::URLDownload& download) const {
+    if (soundCache_) {
+        for (const auto& [mediaId, audioFile] : *soundCache_) {
+            if (audioFile->download.get() == &download)
+                return {mediaId, audioFile};
+        }
     }
-    if (!fetched) {
-        platform::log(platform::format("Unable to download audio from: %@", url.absoluteString()));
-        return std::nullopt;
-    }
-    const std::string path = platform::format(
+    return {};
+}
+
+std::optional<std::string> TRLSound::download_decideDestination(platform::URLDownload&) {
+    return platform::format(
         "%@/%@.mp3", withoutTrailingSlash(platform::temporaryDirectory()), platform::UUID::generateString());
-    const auto& bytes = answer.value().data;
-    if (FileManager::defaultManager().writeFileAtomically(path, std::span(bytes.data(), bytes.size())).isError()) {
-        platform::log(platform::format("Unable to download audio from: %@", url.absoluteString()));
-        return std::nullopt;
+}
+
+void TRLSound::downloadDidFinish(platform::URLDownload& download) {
+    auto [mediaId, audioFile] = ownerOf(download);
+    if (!audioFile)
+        return;
+    auto finished = std::exchange(audioFile->download, nullptr);
+    audioFile->downloadedPath = finished->destination();
+    const auto loops = std::exchange(audioFile->pendingPlayLoops, std::nullopt);
+    const auto prepareCallbackId = std::exchange(audioFile->pendingPrepareCallbackId, std::nullopt);
+    if (prepareToPlay_withId(*audioFile, mediaId)) {
+        // Not a sound (an error page served as 200, say): nothing keeps the file, and a later play downloads again.
+        if (!audioFile->player) {
+            std::remove(audioFile->downloadedPath->c_str());
+            audioFile->downloadedPath.reset();
+        }
+        if (loops || prepareCallbackId)
+            sendError(mediaId, ErrorPlayback, "");
+        return;
     }
-    return path;
+    if (prepareCallbackId)
+        answerPrepared(mediaId, Starting, *prepareCallbackId);
+    if (loops)
+        startPlayback(*audioFile, mediaId, *loops);
+}
+
+void TRLSound::download_didFailWithError(platform::URLDownload& download, const platform::Error& error) {
+    auto [mediaId, audioFile] = ownerOf(download);
+    if (!audioFile)
+        return;
+    audioFile->download = nullptr;
+    const auto loops = std::exchange(audioFile->pendingPlayLoops, std::nullopt);
+    const auto prepareCallbackId = std::exchange(audioFile->pendingPrepareCallbackId, std::nullopt);
+    platform::log(platform::format("Unable to download audio from: %@", audioFile->resourceURL.absoluteString()));
+    platform::log(platform::format("Failed to initialize AVAudioPlayer: %@\n", error.localizedDescription()));
+    if (avSession_)
+        (void)avSession_->setActive(false);
+    if (loops || prepareCallbackId)
+        sendError(mediaId, ErrorPlayback, "");
 }
 
 bool TRLSound::prepareToPlay_withId(TRLAudioFile& audioFile, const std::string& mediaId) {
@@ -203,9 +244,8 @@ bool TRLSound::prepareToPlay_withId(TRLAudioFile& audioFile, const std::string& 
     if (audioFile.resourceURL.isFileURL()) {
         if (auto made = player->initWithContentsOfURL(audioFile.resourceURL); made.isError())
             error = made.releaseError();
-    } else if (auto path = download(audioFile.resourceURL)) {
-        audioFile.downloadedPath = path;
-        if (auto made = player->initWithContentsOfURL(URL::fileURLWithPath(*path)); made.isError())
+    } else if (audioFile.downloadedPath) {
+        if (auto made = player->initWithContentsOfURL(URL::fileURLWithPath(*audioFile.downloadedPath)); made.isError())
             error = made.releaseError();
     } else {
         error = platform::Error::withDescription("NSURLErrorDomain", -1,
@@ -232,42 +272,60 @@ void TRLSound::startPlayingAudio(platform::Array& arguments, platform::Dictionar
     auto audioFile = audioFileForResource_withId(textAt(arguments, 2).value_or(""), *mediaId);
     if (!audioFile)
         return;
-    bool failed = !audioFile->player && prepareToPlay_withId(*audioFile, *mediaId);
-    if (!failed) {
-        hasAudioSession();
-        (void)avSession_->setCategory(AudioSession::Category::Playback);
-        if (auto active = avSession_->setActive(true); active.isError()) {
-            platform::log(platform::format("Unable to play audio: %@", active.error().localizedDescription()));
-            failed = true;
-        }
-    }
-    if (failed) {
-        sendError(*mediaId, ErrorPlayback, "");
-        return;
-    }
-    platform::log(platform::format("Playing audio sample '%@'", audioFile->resourcePath));
     int loops = 0;
     if (const platform::Value* count = options.find("numberOfLoops"); count && count->isNumber()) {
         const double wanted = std::trunc(count->doubleValue()) - 1;
         loops = std::isfinite(wanted) ? static_cast<int>(std::clamp(wanted, double(INT_MIN), double(INT_MAX))) : 0;
     }
-    TRLAudioPlayer& player = *audioFile->player;
+    if (!audioFile->player && audioFile->awaitsDownload()) {
+        // Plays when the file is there; a second play meanwhile only updates the loop count.
+        const bool alreadyWaiting = audioFile->pendingPlayLoops.has_value();
+        audioFile->pendingPlayLoops = loops;
+        if (!audioFile->download)
+            beginDownload(*audioFile);
+        if (!alreadyWaiting)
+            sendState(*mediaId, Starting);
+        return;
+    }
+    if (!audioFile->player && prepareToPlay_withId(*audioFile, *mediaId)) {
+        sendError(*mediaId, ErrorPlayback, "");
+        return;
+    }
+    startPlayback(*audioFile, *mediaId, loops);
+}
+
+void TRLSound::startPlayback(TRLAudioFile& audioFile, const std::string& mediaId, int loops) {
+    hasAudioSession();
+    (void)avSession_->setCategory(AudioSession::Category::Playback);
+    if (auto active = avSession_->setActive(true); active.isError()) {
+        platform::log(platform::format("Unable to play audio: %@", active.error().localizedDescription()));
+        sendError(mediaId, ErrorPlayback, "");
+        return;
+    }
+    platform::log(platform::format("Playing audio sample '%@'", audioFile.resourcePath));
+    TRLAudioPlayer& player = *audioFile.player;
     player.setNumberOfLoops(loops);
     if (player.isPlaying()) {
         player.stop();
         player.setCurrentTime(0);
     }
     player.play();
-    writeJavascript(platform::format("%@(\"%@\",%d,%.3f);\n%@(\"%@\",%d,%d);", StatusFunction, escaped(*mediaId),
-        KindDuration, roundedToMilliseconds(player.duration()), StatusFunction, escaped(*mediaId), KindState, Running));
+    writeJavascript(platform::format("%@(\"%@\",%d,%.3f);\n%@(\"%@\",%d,%d);", StatusFunction, escaped(mediaId),
+        KindDuration, roundedToMilliseconds(player.duration()), StatusFunction, escaped(mediaId), KindState, Running));
 }
 
 void TRLSound::stopPlayingAudio(platform::Array& arguments, platform::Dictionary&) {
     const auto mediaId = textAt(arguments, 1);
     auto audioFile = mediaId ? cached(*mediaId) : nullptr;
-    if (!audioFile || !audioFile->player)
+    if (!audioFile || !(audioFile->player || audioFile->pendingPlayLoops))
         return;
     platform::log(platform::format("Stopped playing audio sample '%@'", audioFile->resourcePath));
+    if (!audioFile->player) {
+        // The play that waits for its download is called off; the download goes on.
+        audioFile->pendingPlayLoops.reset();
+        sendState(*mediaId, Stopped);
+        return;
+    }
     audioFile->player->stop();
     audioFile->player->setCurrentTime(0);
     sendState(*mediaId, Stopped);
@@ -276,9 +334,14 @@ void TRLSound::stopPlayingAudio(platform::Array& arguments, platform::Dictionary
 void TRLSound::pausePlayingAudio(platform::Array& arguments, platform::Dictionary&) {
     const auto mediaId = textAt(arguments, 1);
     auto audioFile = mediaId ? cached(*mediaId) : nullptr;
-    if (!audioFile || !audioFile->player)
+    if (!audioFile || !(audioFile->player || audioFile->pendingPlayLoops))
         return;
     platform::log(platform::format("Paused playing audio sample '%@'", audioFile->resourcePath));
+    if (!audioFile->player) {
+        audioFile->pendingPlayLoops.reset();
+        sendState(*mediaId, Paused);
+        return;
+    }
     audioFile->player->pause();
     sendState(*mediaId, Paused);
 }
@@ -318,13 +381,23 @@ void TRLSound::prepare(platform::Array& arguments, platform::Dictionary&) {
         state = audioFile->player && audioFile->player->isPlaying() ? Running : Starting;
     } else {
         auto made = audioFileForResource_withId(textAt(arguments, 2).value_or(""), *mediaId);
+        if (made && made->awaitsDownload()) {
+            // Answers when the file is there.
+            made->pendingPrepareCallbackId = callbackId;
+            beginDownload(*made);
+            return;
+        }
         if (!made || prepareToPlay_withId(*made, *mediaId)) {
             sendError(*mediaId, ErrorPlayback, "");
             return;
         }
     }
+    answerPrepared(*mediaId, state, callbackId);
+}
+
+void TRLSound::answerPrepared(const std::string& mediaId, int state, const std::string& callbackId) {
     auto result = TRLPluginResult::resultWithStatus(TRLResultStatus::Ok);
-    writeJavascript(platform::format("%@(\"%@\",%d,%d);\n%@", StatusFunction, escaped(*mediaId), KindState, state,
+    writeJavascript(platform::format("%@(\"%@\",%d,%d);\n%@", StatusFunction, escaped(mediaId), KindState, state,
         result->toSuccessCallbackString(callbackId)));
 }
 

@@ -12,10 +12,20 @@
 //
 // Paths are contained: a sound plays only from inside the app's container
 // and records only into its Documents, Library or tmp folders; anything else
-// is treated as a missing file. A remote sound is downloaded (capped at
-// MaximumDownloadSize, with the request's time-out) into a temporary file
-// that goes with its media object; an answer other than 2xx is a failed
-// download. Media ids and texts are escaped for their script literals.
+// is treated as a missing file. Media ids and texts are escaped for their
+// script literals.
+//
+// A remote sound is downloaded on the run loop, streamed into a temporary
+// file (tmp/<UUID>.mp3) that goes with its media object: at most
+// MaximumDownloadSize bytes, and the request fails after
+// downloadTimeoutInterval without a byte from the server. An answer other
+// than 2xx, a longer body, a time-out or a body that does not decode as audio
+// fail the play (or prepare) with error 4 and leave no file. A play that
+// waits for its download tells the page state 1 (starting) at once and the
+// duration and state 2 when playback begins; a prepare answers when the file
+// is ready. Meanwhile, another play waits for the same download, stop and
+// pause call the waiting play off (state 4 or 3), and release or a memory
+// warning cancel the download and remove the file.
 //
 // On a memory warning, release and destruction, players and recorders are
 // stopped cleanly (a recording is written out whole) and detached before
@@ -24,6 +34,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioRecorder.h"
+#include "platform/net/URLDownload.h"
 #include "trellis/TRLPlugin.h"
 
 #include <cstdint>
@@ -32,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 class AudioSession;
@@ -39,14 +51,19 @@ class AudioSession;
 
 class TRLAudioFile;
 
-class TRLSound final : public TRLPlugin, public platform::AudioPlayerDelegate, public platform::AudioRecorderDelegate {
+class TRLSound final : public TRLPlugin,
+                       public platform::AudioPlayerDelegate,
+                       public platform::AudioRecorderDelegate,
+                       public platform::URLDownloadDelegate {
 public:
     // Message kinds, states and error codes (plain ints: they are printed with %d).
     static constexpr int KindState = 1, KindDuration = 2, KindPosition = 3, KindError = 9;
     static constexpr int Starting = 1, Running = 2, Paused = 3, Stopped = 4;
     static constexpr int ErrorResource = 1, ErrorFinished = 3, ErrorPlayback = 4;
     static constexpr std::string_view StatusFunction = "trellis.require('trellis/plugin/Media').onStatus";
+    // The largest remote sound played: 32 MiB.
     static constexpr std::uint64_t MaximumDownloadSize = 32 * 1024 * 1024;
+    static constexpr platform::Duration DefaultDownloadTimeoutInterval = std::chrono::seconds(60);
 
     // Name "TRLSound".
     static void registerClass(platform::ClassRegistry& registry);
@@ -90,7 +107,14 @@ public:
     void audioPlayerDidFinishPlaying_successfully(platform::AudioPlayer& player, bool successfully) override;
     void audioRecorderDidFinishRecording_successfully(platform::AudioRecorder& recorder, bool successfully) override;
 
+    std::optional<std::string> download_decideDestination(platform::URLDownload&) override;
+    void downloadDidFinish(platform::URLDownload& download) override;
+    void download_didFailWithError(platform::URLDownload& download, const platform::Error& error) override;
+
     std::size_t cachedMediaCount() const { return soundCache_ ? soundCache_->size() : 0; }
+    // Idle time-out of remote sound downloads.
+    platform::Duration downloadTimeoutInterval() const { return downloadTimeoutInterval_; }
+    void setDownloadTimeoutInterval(platform::Duration interval) { downloadTimeoutInterval_ = interval; }
 
 private:
     using SoundCache = std::map<std::string, std::shared_ptr<TRLAudioFile>>;
@@ -98,11 +122,17 @@ private:
     std::shared_ptr<TRLAudioFile> cached(const std::string& mediaId) const;
     void sendState(const std::string& mediaId, int state);
     void sendError(const std::string& mediaId, int code, std::optional<std::string> message);
-    // The downloaded file for url, or none after logging the failure.
-    std::optional<std::string> download(const platform::URL& url);
+    // Starts downloading the remote resource of audioFile.
+    void beginDownload(TRLAudioFile& audioFile);
+    // The media id and object a download belongs to, or none.
+    std::pair<std::string, std::shared_ptr<TRLAudioFile>> ownerOf(const platform::URLDownload& download) const;
+    // Activates the session and plays with the player made before; error 4 when the session refuses.
+    void startPlayback(TRLAudioFile& audioFile, const std::string& mediaId, int loops);
+    void answerPrepared(const std::string& mediaId, int state, const std::string& callbackId);
     bool mayRecordInto(const std::string& path) const;
     void dropCache();
 
     std::optional<SoundCache> soundCache_;
     platform::AudioSession* avSession_ = nullptr;
+    platform::Duration downloadTimeoutInterval_ = DefaultDownloadTimeoutInterval;
 };

@@ -2,8 +2,8 @@
 
 namespace platform {
 
-Error URLError::make(Code code, std::string description, const URL& failingURL,
-    std::shared_ptr<const Error> underlyingError) {
+Error URLError::make(
+    Code code, std::string description, const URL& failingURL, std::shared_ptr<const Error> underlyingError) {
     Dictionary userInfo {
         {std::string(Error::LocalizedDescriptionKey), Value(std::move(description))},
         {std::string(FailingURLStringKey), Value(failingURL.absoluteString())},
@@ -63,6 +63,10 @@ std::string URLError::defaultDescription(Code code) {
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case ServerCertificateUntrusted:
         return "The certificate for this server is invalid.";
+    case CannotCreateFile:
+        return "The file could not be created.";
+    case CannotWriteToFile:
+        return "The file could not be written.";
     case Unknown:
         break;
     }

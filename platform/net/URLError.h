@@ -38,6 +38,8 @@ struct URLError {
         DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
+        CannotCreateFile = -3000,
+        CannotWriteToFile = -3003,
     };
 
     // An error of this domain with the description, the failing URL and the

@@ -24,6 +24,7 @@
 #include "platform/ui/Touch.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -75,6 +76,12 @@ public:
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
     void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
+    // What assistive technology says of the view: a short name and a hint of
+    // what it shows or does; empty unless set.
+    const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+    const std::string& accessibilityHint() const { return accessibilityHint_; }
+    void setAccessibilityHint(std::string hint) { accessibilityHint_ = std::move(hint); }
 
     // The tree. Subviews are in drawing order: the last is in front.
     std::shared_ptr<View> superview() const { return superview_.lock(); }
@@ -148,6 +155,8 @@ private:
     bool clipsToBounds_ = false;
     bool userInteractionEnabled_ = true;
     unsigned autoresizingMask_ = AutoresizingNone;
+    std::string accessibilityLabel_;
+    std::string accessibilityHint_;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = false;
 

@@ -267,6 +267,8 @@ TEST_F(CaptureTest, the_time_label_rolls_from_0_59_to_1_00) {
     auto screen = recorderScreen();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->timerLabel()->text(), "0:00");
+    EXPECT_EQ(screen->timerLabel()->accessibilityHint(), "recorded time in minutes and seconds");
+    EXPECT_EQ(screen->recordButton()->accessibilityLabel(), "toggle audio recording");
     ASSERT_TRUE(automation.tap(screen->recordButton()));
     automation.advance(platform::seconds(59.5));
     EXPECT_EQ(screen->timerLabel()->text(), "0:59");

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/AudioSession.h"
+#include "platform/net/URLConnection.h"
 #include "tests/support/CurrentAppContainer.h"
 #include "tests/support/LocalHTTPServer.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -11,6 +12,8 @@
 #include "trellis/TRLSound.h"
 
 #include <gmock/gmock.h>
+
+#include <atomic>
 
 using platform::Value;
 using testing::Contains;
@@ -256,34 +259,164 @@ TEST_F(SoundTest, a_memory_warning_ends_a_recording_cleanly_and_tells_nobody) {
     EXPECT_NEAR(written.value()->duration(), 2, 1e-3);
 }
 
-TEST_F(SoundTest, remote_sounds_are_downloaded_to_a_file_that_goes_with_the_media_object) {
-    tone("served.wav", 1.25);
-    const std::string served = [&] {
+// Remote sounds from a local server: "/tone.wav" (1.25 s), "/gated.wav" (the
+// same once `gate` opens), "/partial.wav" (its first bytes, then nothing),
+// "/gone.wav" (404 with a page), "/page.html" (200 with a page), "/huge.wav"
+// (one byte over the cap) and "/silent.wav" (never answers).
+class RemoteSoundTest : public SoundTest {
+protected:
+    RemoteSoundTest() {
+        mainLoop.loop->setSourceWait(platform::seconds(5));
+        tone("served.wav", 1.25);
         auto bytes = platform::FileManager::defaultManager().contentsAtPath(docs + "/served.wav").value();
-        return std::string(bytes.begin(), bytes.end());
-    }();
-    tw::test::LocalHTTPServer server([&](httplib::Server& routes) {
-        routes.Get("/tone.wav", [served](const httplib::Request&, httplib::Response& response) {
-            response.set_content(served, "audio/wav");
-        });
-        routes.Get("/gone.wav", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404;
-            response.set_content(std::string(4096, 'x'), "text/html");
-        });
-    });
-    send("startPlayingAudio", "[\"net\", \"" + server.urlText("/tone.wav") + "\"]");
-    send("startPlayingAudio", "[\"404\", \"" + server.urlText("/gone.wav") + "\"]");
-    EXPECT_EQ(heard(), list({status("net", 2, 1.25), status("net", 1, 2), error("404", 4, "")}));
-    EXPECT_THAT(log.lines(), Contains("Unable to download audio from: " + server.urlText("/gone.wav")));
-    auto temporary = [&] {
+        served.assign(bytes.begin(), bytes.end());
+        (void)platform::FileManager::defaultManager().removeItemAtPath(docs + "/served.wav");
+    }
+
+    std::string url(std::string_view path) { return server.urlText(path); }
+    // Runs the loop until the page has heard count statuses more, and answers them.
+    Value hear(std::size_t count) {
+        EXPECT_TRUE(mainLoop.loop->runUntil(
+            [&] { return evaluate("heard.length") == std::to_string(count); }, platform::seconds(600)));
+        return heard();
+    }
+    std::vector<std::string> temporaryFiles() {
         return platform::FileManager::defaultManager()
             .contentsOfDirectoryAtPath(container->temporaryDirectory())
             .value();
-    };
-    EXPECT_EQ(temporary().size(), 1u);
+    }
+
+    std::string served;
+    std::atomic<bool> gate {false};
+    tw::test::LocalHTTPServer server {[this](httplib::Server& routes) {
+        routes.Get("/tone.wav", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(served, "audio/wav");
+        });
+        routes.Get("/gated.wav", [this](const httplib::Request&, httplib::Response& response) {
+            if (server.waitUntil([this] { return gate.load(); }))
+                response.set_content(served, "audio/wav");
+        });
+        routes.Get("/partial.wav", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("audio/wav", [this](std::size_t offset, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    server.holdUntilStopped();
+                    return false;
+                }
+                return sink.write(served.data(), 4096);
+            });
+        });
+        routes.Get("/gone.wav", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("<html><body>Not Found</body></html>", "text/html");
+        });
+        routes.Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(4096, 'x'), "text/html");
+        });
+        routes.Get("/huge.wav", [](const httplib::Request&, httplib::Response& response) {
+            const std::size_t size = TRLSound::MaximumDownloadSize + 1;
+            response.set_content_provider(
+                size, "audio/wav", [size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    const std::string zeros(std::min<std::size_t>({length, size - offset, 1 << 20}), '\0');
+                    return sink.write(zeros.data(), zeros.size());
+                });
+        });
+        routes.Get("/silent.wav", [this](const httplib::Request&, httplib::Response&) { server.holdUntilStopped(); });
+    }};
+};
+
+TEST_F(RemoteSoundTest, a_remote_sound_starts_plays_when_downloaded_and_its_file_goes_with_the_media_object) {
+    send("startPlayingAudio", "[\"net\", \"" + url("/tone.wav") + "\"]");
+    EXPECT_EQ(heard(), list({status("net", 1, 1)}));
+    EXPECT_EQ(hear(2), list({status("net", 2, 1.25), status("net", 1, 2)}));
+    EXPECT_THAT(log.lines(), Contains("Will use resource '" + url("/tone.wav") + "' from the Internet."));
+    EXPECT_THAT(log.lines(), Contains("Playing audio sample '" + url("/tone.wav") + "'"));
+    ASSERT_EQ(temporaryFiles().size(), 1u);
+    EXPECT_THAT(temporaryFiles()[0], testing::EndsWith(".mp3"));
+    EXPECT_EQ(hear(1), list({status("net", 1, 4)}));
+    // The file is downloaded once: playing again starts at once.
+    send("startPlayingAudio", "[\"net\", \"" + url("/tone.wav") + "\"]");
+    EXPECT_EQ(heard(), list({status("net", 2, 1.25), status("net", 1, 2)}));
+    EXPECT_EQ(server.requestedPaths().size(), 1u);
     send("release", R"(["net"])");
     EXPECT_THAT(log.lines(), Contains("Media with id net released"));
-    EXPECT_TRUE(temporary().empty());
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST_F(RemoteSoundTest, failed_downloads_answer_error_4_and_leave_no_file) {
+    plugin()->setDownloadTimeoutInterval(platform::seconds(0.3));
+    struct Row {
+        std::string path;
+        std::string failure;
+    };
+    const Row rows[] = {
+        {"/gone.wav", "The server answered with status 404."},
+        {"/huge.wav", "The response body is larger than the limit of 33554432 bytes set for this request."},
+        {"/silent.wav", "The request timed out."},
+        {"/page.html", ""},
+    };
+    for (const Row& row : rows) {
+        send("startPlayingAudio", "[\"e\", \"" + url(row.path) + "\"]");
+        EXPECT_EQ(hear(2), list({status("e", 1, 1), error("e", 4, "")})) << row.path;
+        if (!row.failure.empty()) {
+            EXPECT_THAT(log.lines(), Contains("Unable to download audio from: " + url(row.path)));
+            EXPECT_THAT(log.lines(), Contains("Failed to initialize AVAudioPlayer: " + row.failure + "\\n"));
+        }
+        EXPECT_TRUE(temporaryFiles().empty()) << row.path;
+        send("release", R"(["e"])");
+    }
+    // prepare answers only with the error.
+    send("prepare", "[\"p\", \"" + url("/gone.wav") + "\"]");
+    EXPECT_EQ(hear(1), list({error("p", 4, "")}));
+    EXPECT_EQ(pageValue("answers"), list({}));
+}
+
+TEST_F(RemoteSoundTest, calls_during_a_download_wait_for_it_and_answers_go_to_their_media_ids) {
+    tone("local.wav", 10);
+    send("startPlayingAudio", "[\"a\", \"" + url("/gated.wav") + "\"]", R"({"numberOfLoops": 1})");
+    send("startPlayingAudio", "[\"a\", \"" + url("/gated.wav") + "\"]", R"({"numberOfLoops": 2})");
+    send("prepare", "[\"c\", \"" + url("/gated.wav") + "\"]");
+    send("startPlayingAudio", "[\"d\", \"" + url("/gated.wav") + "\"]");
+    send("stopPlayingAudio", R"(["d"])");
+    send("startPlayingAudio", "[\"b\", \"documents://local.wav\"]");
+    send("getCurrentPositionAudio", R"(["a"])");
+    EXPECT_EQ(heard(),
+        list({status("a", 1, 1), status("d", 1, 1), status("d", 1, 4), status("b", 2, 10), status("b", 1, 2),
+            status("a", 3, -1)}));
+    gate = true;
+    server.wake();
+    const Value answers = hear(3);
+    EXPECT_THAT(
+        *answers.array(), testing::UnorderedElementsAre(status("a", 2, 1.25), status("a", 1, 2), status("c", 1, 1)));
+    EXPECT_THAT(*pageValue("answers").array(), Contains(list({"ok", "OK"})));
+    // a plays twice (the last play's loop count), c and d stay quiet.
+    advance(2.49);
+    EXPECT_EQ(heard(), list({}));
+    advance(0.02);
+    EXPECT_EQ(heard(), list({status("a", 1, 4)}));
+    EXPECT_EQ(temporaryFiles().size(), 3u);
+    for (const char* id : {"a", "c", "d"})
+        send("release", platform::format("[\"%s\"]", id));
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST_F(RemoteSoundTest, releasing_mid_download_cancels_it_and_removes_the_partial_file) {
+    const int loadsBefore = platform::URLConnection::loadsInFlight();
+    for (std::string_view end : {"release", "memory warning"}) {
+        send("startPlayingAudio", "[\"m\", \"" + url("/partial.wav") + "\"]");
+        ASSERT_TRUE(mainLoop.loop->runUntil([&] { return !temporaryFiles().empty(); }, platform::seconds(600)));
+        EXPECT_EQ(platform::URLConnection::loadsInFlight(), loadsBefore + 1);
+        if (end == "release")
+            send("release", R"(["m"])");
+        else
+            plugin()->onMemoryWarning();
+        EXPECT_TRUE(temporaryFiles().empty()) << end;
+        EXPECT_EQ(platform::URLConnection::loadsInFlight(), loadsBefore) << end;
+        advance(120);
+        EXPECT_EQ(heard(), list({status("m", 1, 1)})) << end;
+    }
+    // The same id plays anew afterwards.
+    send("startPlayingAudio", "[\"m\", \"" + url("/tone.wav") + "\"]");
+    EXPECT_EQ(hear(3), list({status("m", 1, 1), status("m", 2, 1.25), status("m", 1, 2)}));
 }
 
 TEST_F(SoundTest, media_ids_cannot_break_out_of_the_status_script) {
