@@ -93,8 +93,8 @@ std::string MedleyAdapterMdotM::feedAddressText() {
             device.model(), device.systemName(), device.systemVersion(), platform::Locale::currentLocaleIdentifier());
     return platform::format("/ads/feed.php?appver=%d&v=%@&apikey=%@&appkey=%@&deviceid=%@&width=320&height=50"
                             "&fmt=json&ua=%@&test=%d",
-        ClientVersion, queryValue(device.systemVersion()), APIKey, queryValue(appKey), queryValue(DeviceIdentifier),
-        queryValue(userAgent), useTestAd() ? 1 : 0);
+        ClientVersion, queryValue(device.systemVersion()), APIKey, queryValue(appKey),
+        queryValue(device.uniqueIdentifier()), queryValue(userAgent), useTestAd() ? 1 : 0);
 }
 
 void MedleyAdapterMdotM::startConnection(

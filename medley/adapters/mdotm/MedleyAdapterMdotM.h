@@ -10,7 +10,9 @@
 //
 // The MdotM host is the main bundle's Info.plist value under
 // "MdotMServiceURL" when it is an absolute http or https URL, else the host
-// of the mediation service (MedleyService).
+// of the mediation service (MedleyService). The feed query's device
+// identifier is the device's own (platform::Device::uniqueIdentifier, which
+// the device profile sets).
 //
 // Main thread only; connection callbacks arrive on the main loop. A second
 // getAd while a request is under way returns without any callback.
@@ -37,8 +39,6 @@ public:
     static constexpr int ClientVersion = 300;
     // The integration's fixed key, the same on every request.
     static constexpr std::string_view APIKey = "twhsk";
-    // The simulated phone's stable identifier; the host machine's is never sent.
-    static constexpr std::string_view DeviceIdentifier = "7a3f9c21e4b84d0c9f1e2d3c4b5a69788f7e6d5c";
     static constexpr int AnimationType = 4;
     static constexpr std::uint64_t MaximumFeedLength = 64 * 1024;
     static constexpr std::uint64_t MaximumImageLength = 4 * 1024 * 1024;
