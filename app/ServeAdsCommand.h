@@ -46,6 +46,9 @@ It answers
   /custom.php       with the next house ad of DIR in turn, its image,
                     landing and click addresses pointing back at the service
   /ads/PATH         with the files the ads name
+  /gad/ad.php       with the next image banner of DIR in turn, as the ad
+                    network SDK's banners want it: the picture, its landing
+                    address in the header X-Ad-Landing-URL (204: none)
   /exmet.php, /exclick.php, /adclick.php
                     impression, click and house-ad click pings (recorded)
 and prints one line per request as it is answered.

@@ -1,5 +1,6 @@
 #include "app/serveads/AdService.h"
 
+#include "adsdk/GADAdServer.h"
 #include "platform/core/Format.h"
 #include "platform/foundation/PercentEscapes.h"
 #include "platform/foundation/URL.h"
@@ -119,6 +120,25 @@ void AdService::route() {
         record(request, Kind::Ad,
             platform::format("MdotM ad \"%@\" (%lu of %lu)", ads_.name(index), static_cast<unsigned long>(index + 1),
                 static_cast<unsigned long>(ads_.count())));
+    });
+    server_.Get(R"(/gad/ad\.php)", [this](const httplib::Request& request, httplib::Response& response) {
+        if (ads_.bannerCount() == 0) {
+            response.status = 204;
+            record(request, Kind::Ad, "204, no image banner among the ads");
+            return;
+        }
+        auto index = static_cast<std::size_t>(nextBanner_++ % ads_.bannerCount());
+        auto banner = ads_.banner(index, serviceBase(request));
+        if (banner.landingURL)
+            response.set_header(std::string(GADAdServer::LandingURLHeader), *banner.landingURL);
+        const auto& picture = *banner.picture;
+        response.set_content(
+            std::string(reinterpret_cast<const char*>(picture.contents.data()), picture.contents.size()),
+            picture.mimeType);
+        record(request, Kind::Ad,
+            platform::format("AdMob ad \"%@\" (%lu of %lu), %@, %lu bytes", ads_.name(banner.ad),
+                static_cast<unsigned long>(index + 1), static_cast<unsigned long>(ads_.bannerCount()), picture.mimeType,
+                static_cast<unsigned long>(picture.contents.size())));
     });
     server_.Get(R"(/ads/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
         // From the target as it arrived, unescaped once here, whatever the

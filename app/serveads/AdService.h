@@ -10,6 +10,13 @@
 //   /ads/feed.php   the next ad in the same turn as an MdotM feed (a JSON
 //                   array of one ad; its query is not examined);
 //   /ads/PATH       a file the ads name (images, landing pages);
+//   /gad/ad.php     for the ad network SDK's banners, the next image banner
+//                   of the ads in a turn of its own (HouseAdLibrary): its
+//                   picture's bytes with their type, and its landing address
+//                   (absolute, a file of the folder pointing back here as
+//                   above) in the header X-Ad-Landing-URL, left out when the
+//                   ad has none; 204 (no fill) when no ad is an image banner.
+//                   The query (ad unit, size, targeting) is not examined;
 //   /exmet.php, /exclick.php
 //                   impression and click pings: an empty 200;
 //   /adclick.php?ad=NAME
@@ -69,6 +76,7 @@ private:
     std::ostream& out_;
     std::mutex outMutex_;
     std::atomic<std::uint64_t> nextAd_ {0};
+    std::atomic<std::uint64_t> nextBanner_ {0};
     std::atomic<bool> served_ {false};
     std::array<std::atomic<std::uint64_t>, KindCount> counts_ {};
     httplib::Server server_;

@@ -1,5 +1,6 @@
 #include "app/serveads/HouseAdLibrary.h"
 
+#include "medley/internal/MedleyDocumentNumbers.h"
 #include "platform/core/Format.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONReader.h"
@@ -17,6 +18,9 @@ constexpr std::string_view ErrorDomain = "TamberwhiskServeAdsErrorDomain";
 constexpr std::string_view DescriptionExtension = ".json";
 constexpr std::string_view FileFields[] = {"img_url", "img_url_640x100", "redirect_url"};
 constexpr std::string_view MetricsField = "metrics_url";
+constexpr std::string_view ImageField = "img_url";
+constexpr std::string_view BannerPictureTypes[] = {"image/png", "image/jpeg"};
+constexpr std::int32_t ImageBannerType = 1;
 
 platform::Error failure(std::string description) {
     return platform::Error::withDescription(std::string(ErrorDomain), 1, std::move(description));
@@ -40,6 +44,18 @@ std::optional<platform::URL> serviceReference(const platform::Value& value) {
     if (!url || !url->scheme().empty())
         return std::nullopt;
     return url;
+}
+
+// An ad the app would draw as a banner picture, whose picture the service has.
+template <typename Files>
+bool isImageBanner(const platform::Dictionary& description, const std::string& imageFile, const Files& files) {
+    std::int32_t adType = 0;
+    if (imageFile.empty() || !medley::readInteger(description.find("ad_type"), adType) || adType != ImageBannerType)
+        return false;
+    auto file = files.find(imageFile);
+    return file != files.end()
+        && std::find(std::begin(BannerPictureTypes), std::end(BannerPictureTypes), file->second.mimeType)
+        != std::end(BannerPictureTypes);
 }
 
 } // namespace
@@ -100,6 +116,8 @@ platform::ErrorOr<HouseAdLibrary> HouseAdLibrary::load(const std::string& folder
             }
             *value = std::string(FilesPath) + platform::stringByAddingPercentEscapesUsingEncoding(relative);
             ad.serviceFields.emplace_back(field);
+            if (field == ImageField)
+                ad.imageFile = relative;
         }
 
         auto* metrics = ad.description.find(MetricsField);
@@ -107,6 +125,8 @@ platform::ErrorOr<HouseAdLibrary> HouseAdLibrary::load(const std::string& folder
             ad.description.set(std::string(MetricsField), std::string(ClickPath) + "?ad=" + ad.name);
         if (!metrics || serviceReference(*metrics))
             ad.serviceFields.emplace_back(MetricsField);
+        if (isImageBanner(ad.description, ad.imageFile, library.files_))
+            library.banners_.push_back(library.ads_.size());
         library.ads_.push_back(std::move(ad));
     }
     if (library.ads_.empty())
@@ -145,4 +165,16 @@ std::string HouseAdLibrary::mdotmFeedJSON(std::size_t index, const platform::URL
 const HouseAdLibrary::File* HouseAdLibrary::file(std::string_view path) const {
     auto found = files_.find(path);
     return found == files_.end() ? nullptr : &found->second;
+}
+
+HouseAdLibrary::Banner HouseAdLibrary::banner(std::size_t index, const platform::URL& base) const {
+    const auto& ad = ads_.at(banners_.at(index));
+    Banner banner {banners_[index], file(ad.imageFile), std::nullopt};
+    // As the app reads it: a text that is a valid address with a scheme.
+    auto description = resolvedDescription(banner.ad, base);
+    auto* landing = description.find("redirect_url");
+    auto* text = landing ? landing->text() : nullptr;
+    if (auto url = text ? platform::URL::URLWithString(*text) : std::nullopt; url && !url->scheme().empty())
+        banner.landingURL = url->absoluteString();
+    return banner;
 }

@@ -10,14 +10,22 @@
 //   - "metrics_url" absent becomes "adclick.php?ad=NAME", the service's
 //     click counter; a relative one is kept as written.
 // Absolute addresses and values of other kinds are answered as they are, so
-// a developer can try what the app makes of them. Everything is read once by
-// load(); the library is immutable afterwards and safe on any thread.
+// a developer can try what the app makes of them.
+//
+// The image banners among the ads ("ad_type" 1, read as the app reads it,
+// with an "img_url" that names a PNG or JPEG file of the folder) are what the
+// ad network SDK's path answers: the picture itself, and where a tap leads.
+// A text ad's image is only its icon, so it is no banner.
+//
+// Everything is read once by load(); the library is immutable afterwards and
+// safe on any thread.
 
 #include "platform/core/ErrorOr.h"
 #include "platform/core/Value.h"
 #include "platform/foundation/URL.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +58,17 @@ public:
     // ads name no such file.
     const File* file(std::string_view path) const;
 
+    // The image banners, in the ads' order.
+    std::size_t bannerCount() const { return banners_.size(); }
+    struct Banner {
+        std::size_t ad;
+        const File* picture;
+        // "redirect_url" as an absolute address (a file of the folder resolved
+        // against base); none when the ad has no such address.
+        std::optional<std::string> landingURL;
+    };
+    Banner banner(std::size_t index, const platform::URL& base) const;
+
 private:
     platform::Dictionary resolvedDescription(std::size_t index, const platform::URL& base) const;
 
@@ -58,8 +77,12 @@ private:
         platform::Dictionary description;
         // The fields whose text is a reference relative to the service.
         std::vector<std::string> serviceFields;
+        // The file "img_url" names, below FilesPath; empty when it names none.
+        std::string imageFile;
     };
 
     std::vector<Ad> ads_;
+    // Indexes of the image banners in ads_.
+    std::vector<std::size_t> banners_;
     std::map<std::string, File, std::less<>> files_;
 };

@@ -57,6 +57,19 @@ Field textField(std::string_view name, Member<std::string> member) {
         [member](const DeviceProfile& profile) { return Value(profile.*member); }};
 }
 
+Field nonEmptyTextField(std::string_view name, Member<std::string> member) {
+    return {name,
+        [member](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
+            if (!value.isText())
+                return wrongKind(path, "a text");
+            if (value.text()->empty())
+                return badValue(path, "a non-empty text");
+            profile.*member = *value.text();
+            return {};
+        },
+        [member](const DeviceProfile& profile) { return Value(profile.*member); }};
+}
+
 Field booleanField(std::string_view name, Member<bool> member) {
     return {name,
         [member](const Value& value, DeviceProfile& profile, const std::string& path) -> ErrorOr<void> {
@@ -681,6 +694,7 @@ const std::vector<Field>& profileFields() {
         textField("systemName", &DeviceProfile::systemName),
         textField("systemVersion", &DeviceProfile::systemVersion),
         textField("name", &DeviceProfile::name),
+        nonEmptyTextField("uniqueIdentifier", &DeviceProfile::uniqueIdentifier),
         textField("locale", &DeviceProfile::locale),
         screenField(),
         orientationField(),
@@ -755,6 +769,7 @@ DeviceProfile DeviceProfile::tablet() {
     profile.idiom = UserInterfaceIdiom::Pad;
     profile.model = "iPad";
     profile.name = "Tamberwhisk Tablet";
+    profile.uniqueIdentifier = "5d0e8b3a9c7f4e21b6a8d4c2e0f9b7a5c3e1d8f6";
     profile.screenSize = {768, 1024};
     profile.screenScale = 1;
     // A tablet makes no calls and sends no text messages.
@@ -792,7 +807,7 @@ void DeviceProfile::apply() const {
     Screen::mainScreen().setBounds(screenSize);
     Screen::mainScreen().setScale(screenScale);
     Device& device = Device::currentDevice();
-    device.setIdentity({model, systemName, systemVersion, name, idiom, multitasking});
+    device.setIdentity({model, systemName, systemVersion, name, idiom, multitasking, uniqueIdentifier});
     device.setOrientation(orientation);
     Locale::setCurrentLocaleIdentifier(locale);
     Application::sharedApplication().setOtherAppURLSchemes(urlSchemes);

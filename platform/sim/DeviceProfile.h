@@ -48,6 +48,8 @@ public:
     std::string systemName = "iPhone OS";
     std::string systemVersion = "5.1";
     std::string name = "Tamberwhisk Phone";
+    // The device's unique identifier (Device::uniqueIdentifier), never the host machine's.
+    std::string uniqueIdentifier = "7a3f9c21e4b84d0c9f1e2d3c4b5a69788f7e6d5c";
     std::string locale = "en_US";
     Size screenSize {320, 480};
     double screenScale = 2;

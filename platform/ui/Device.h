@@ -1,7 +1,8 @@
 #pragma once
 // platform::Device — what the app can learn about the device: model, system
-// name and version, user-visible name, interface idiom, multitasking support
-// and the physical orientation, with the orientation notification.
+// name and version, user-visible name, interface idiom, multitasking support,
+// its unique identifier and the physical orientation, with the orientation
+// notification.
 //
 // Main thread only. The simulated device profile sets every value; the
 // automation API turns the device (setOrientation). A change of orientation
@@ -34,6 +35,8 @@ public:
         std::string name = "Tamberwhisk Phone";
         UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
         bool multitaskingSupported = true;
+        // The simulated device's own; the host machine's is never used.
+        std::string uniqueIdentifier = "7a3f9c21e4b84d0c9f1e2d3c4b5a69788f7e6d5c";
     };
 
     static Device& currentDevice();
@@ -42,6 +45,7 @@ public:
     const std::string& systemName() const { return identity_.systemName; }
     const std::string& systemVersion() const { return identity_.systemVersion; }
     const std::string& name() const { return identity_.name; }
+    const std::string& uniqueIdentifier() const { return identity_.uniqueIdentifier; }
     std::optional<UserInterfaceIdiom> userInterfaceIdiom() const;
     std::optional<bool> isMultitaskingSupported() const;
     // The idiom whatever the system version, for the platform's own decisions.

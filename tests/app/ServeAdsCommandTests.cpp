@@ -269,6 +269,72 @@ TEST_F(ServeAdsCommandTest, the_mdotm_feed_answers_the_next_ad_as_an_array_of_on
     EXPECT_EQ(service.stop(), 0);
 }
 
+TEST_F(ServeAdsCommandTest, the_ad_network_path_answers_the_image_banners_in_turn_or_no_fill) {
+    tw::test::Watchdog watchdog;
+    directory.write("config.json", Config);
+    // Banners: "a" and "b"; a text ad's icon and a picture the service does
+    // not hold are no banners it can answer.
+    directory.write("banners/a.json",
+        R"({"ad_type":1,"launch_type":1,"webview_animation_type":0,"img_url":"a.png","redirect_url":"landing.html"})");
+    directory.write(
+        "banners/b.json", R"({"ad_type":"1","launch_type":2,"webview_animation_type":0,"img_url":"b.jpg"})");
+    directory.write("banners/icon.json",
+        R"({"ad_text":"Play","ad_type":2,"launch_type":1,"webview_animation_type":0,"img_url":"icon.png"})");
+    directory.write("banners/remote.json", R"({"ad_type":1,"img_url":"https://cdn.example.org/r.png"})");
+    directory.write("banners/a.png", ImageBytes + "a");
+    directory.write("banners/b.jpg", ImageBytes + "b");
+    directory.write("banners/icon.png", ImageBytes);
+    directory.write("banners/landing.html", "<p>landing</p>");
+    directory.write("plain/icon.json",
+        R"({"ad_text":"Play","ad_type":2,"launch_type":1,"webview_animation_type":0,"img_url":"icon.png"})");
+    directory.write("plain/remote.json", R"({"ad_type":1,"img_url":"https://cdn.example.org/r.png"})");
+    directory.write("plain/icon.png", ImageBytes);
+
+    struct Row {
+        std::string target;
+        int status;
+        std::string type, body, landing, line;
+    };
+    auto answers = [&](const std::string& folder, auto rowsFor) {
+        SCOPED_TRACE(folder);
+        ServeAds service(
+            {"--port", "0", "--config", directory / "config.json", "--ads", directory / folder}, directory / "err.txt");
+        int port = start(service);
+        ASSERT_GT(port, 0);
+        httplib::Client client("127.0.0.1", port);
+        for (const Row& row : rowsFor("http://127.0.0.1:" + std::to_string(port) + "/")) {
+            SCOPED_TRACE(row.target);
+            auto answer = client.Get(row.target);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, row.status);
+            EXPECT_EQ(answer->body, row.body);
+            if (row.status == 200) {
+                EXPECT_EQ(answer->get_header_value("Content-Type"), row.type);
+            }
+            EXPECT_EQ(answer->has_header("X-Ad-Landing-URL"), !row.landing.empty());
+            EXPECT_EQ(answer->get_header_value("X-Ad-Landing-URL"), row.landing);
+            EXPECT_EQ(service.nextLine(), "serve-ads: GET " + row.target + " -> " + row.line);
+        }
+        EXPECT_EQ(service.stop(), 0);
+    };
+    // The query says what the app wants; the service answers the same turn whatever it holds.
+    answers("banners", [](const std::string& base) {
+        return std::vector<Row> {
+            {"/gad/ad.php?adunit=ca-app-pub-1%2F2&size=320x50&gender=0&kw=a&param.adtest=on", 200, "image/png",
+                ImageBytes + "a", base + "ads/landing.html", "AdMob ad \"a\" (1 of 2), image/png, 18 bytes"},
+            {"/gad/ad.php", 200, "image/jpeg", ImageBytes + "b", "", "AdMob ad \"b\" (2 of 2), image/jpeg, 18 bytes"},
+            {"/gad/ad.php?size=728x90", 200, "image/png", ImageBytes + "a", base + "ads/landing.html",
+                "AdMob ad \"a\" (1 of 2), image/png, 18 bytes"},
+        };
+    });
+    answers("plain", [](const std::string&) {
+        return std::vector<Row> {
+            {"/gad/ad.php?adunit=ca-app-pub-1%2F2&size=320x50&gender=0", 204, "", "", "",
+                "204, no image banner among the ads"},
+        };
+    });
+}
+
 TEST_F(ServeAdsCommandTest, addresses_follow_the_host_the_app_asked_for_unless_it_is_not_a_plain_host) {
     tw::test::Watchdog watchdog;
     writeAds();

@@ -10,6 +10,7 @@
 #include "platform/foundation/PercentEscapes.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/sim/DeviceProfile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
@@ -184,8 +185,8 @@ protected:
             + ")";
         return "/ads/feed.php?appver=300&v=" + device.systemVersion()
             + "&apikey=" + std::string(MedleyAdapterMdotM::APIKey) + "&appkey=" + appKey
-            + "&deviceid=" + std::string(MedleyAdapterMdotM::DeviceIdentifier)
-            + "&width=320&height=50&fmt=json&ua=" + ua + "&test=" + std::to_string(test);
+            + "&deviceid=" + escaped(device.uniqueIdentifier()) + "&width=320&height=50&fmt=json&ua=" + ua
+            + "&test=" + std::to_string(test);
     }
 
     tw::test::MedleyEnvironment env;
@@ -235,6 +236,15 @@ TEST_F(MedleyAdapterMdotMTest, query_values_are_escaped_and_test_mode_and_the_de
         auto targets = service.targets();
         EXPECT_EQ(targets.at(targets.size() - 2), expectedQuery(row.appKey, row.test)) << row.pubId;
     }
+}
+
+TEST_F(MedleyAdapterMdotMTest, the_device_identifier_is_the_device_profiles_escaped_as_a_query_value) {
+    auto profile = platform::sim::DeviceProfile::phone();
+    profile.uniqueIdentifier = "tab 7&x=1#2+%";
+    profile.apply();
+    ASSERT_EQ(request(service.banner()), "received");
+    auto feed = service.targets().at(0);
+    EXPECT_NE(feed.find("&deviceid=tab%207%26x%3D1%232%2B%25&width=320&"), std::string::npos) << feed;
 }
 
 TEST_F(MedleyAdapterMdotMTest, the_feed_is_validated_in_order_and_each_failure_has_its_code) {

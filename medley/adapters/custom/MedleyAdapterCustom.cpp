@@ -51,13 +51,20 @@ MedleyError error(MedleyError::Code code, std::string description) { return Medl
 
 MedleyAdapterCustom::~MedleyAdapterCustom() { stopBeingDelegate(); }
 
-std::shared_ptr<platform::URLConnection> MedleyAdapterCustom::startConnection(
-    const platform::URL& url, std::uint64_t maximumLength) {
-    std::shared_ptr<MedleyAdapterCustom> self = std::static_pointer_cast<MedleyAdapterCustom>(shared_from_this());
-    platform::URLRequest request(url);
-    request.setMaximumResponseBodyLength(maximumLength);
-    return platform::URLConnection::connectionWithRequest_delegate(
-        std::move(request), std::weak_ptr<platform::URLConnectionDelegate>(self));
+void MedleyAdapterCustom::startConnection(
+    MedleyAdConnections::Phase phase, const platform::URL& url, std::uint64_t maximumLength) {
+    if (!connections_)
+        connections_ = std::make_shared<MedleyAdConnections>(std::weak_ptr<MedleyAdConnections::Client>(
+            std::static_pointer_cast<MedleyAdapterCustom>(shared_from_this())));
+    connections_->start(phase, url, maximumLength);
+}
+
+std::shared_ptr<platform::URLConnection> MedleyAdapterCustom::adConnection() const {
+    return connections_ ? connections_->connection(MedleyAdConnections::Phase::Description) : nullptr;
+}
+
+std::shared_ptr<platform::URLConnection> MedleyAdapterCustom::imageConnection() const {
+    return connections_ ? connections_->connection(MedleyAdConnections::Phase::Image) : nullptr;
 }
 
 std::optional<platform::URL> MedleyAdapterCustom::requestAddress() {
@@ -109,32 +116,12 @@ void MedleyAdapterCustom::getAd() {
         return;
     }
     medley::mediationLog().write(LogLevel::Debug, "Requesting custom ad at %@", *address);
-    adData_.clear();
-    adConnection_ = startConnection(*address, MaximumDescriptionLength);
+    startConnection(MedleyAdConnections::Phase::Description, *address, MaximumDescriptionLength);
 }
 
 void MedleyAdapterCustom::stopBeingDelegate() {
     if (adView_)
         adView_->setDelegate({});
-}
-
-platform::Bytes* MedleyAdapterCustom::bufferFor(const platform::URLConnection& connection) {
-    if (adConnection_.get() == &connection)
-        return &adData_;
-    if (imageConnection_.get() == &connection)
-        return &imageData_;
-    return nullptr;
-}
-
-void MedleyAdapterCustom::connection_didReceiveResponse(
-    platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>&) {
-    if (auto* buffer = bufferFor(connection))
-        buffer->clear();
-}
-
-void MedleyAdapterCustom::connection_didReceiveData(platform::URLConnection& connection, const platform::Bytes& data) {
-    if (auto* buffer = bufferFor(connection))
-        buffer->insert(buffer->end(), data.begin(), data.end());
 }
 
 void MedleyAdapterCustom::failRequest(platform::Error failure) {
@@ -144,23 +131,22 @@ void MedleyAdapterCustom::failRequest(platform::Error failure) {
     notifyViewOfFailure(std::move(failure));
 }
 
-void MedleyAdapterCustom::connection_didFailWithError(
-    platform::URLConnection& connection, const platform::Error& error) {
+void MedleyAdapterCustom::adConnections_didFail(MedleyAdConnections::Phase phase, const platform::Error& error) {
     auto underlying = std::make_shared<const platform::Error>(error);
-    if (adConnection_.get() == &connection)
+    if (phase == MedleyAdConnections::Phase::Description)
         failRequest(MedleyError(MedleyError::AdServerConnection, "Error connecting to custom ad server", underlying));
-    else if (imageConnection_.get() == &connection)
+    else
         failRequest(MedleyError(
             MedleyError::AdServerConnection, "Error connecting to custom ad server to fetch image", underlying));
 }
 
-void MedleyAdapterCustom::connectionDidFinishLoading(platform::URLConnection& connection) {
-    if (adConnection_.get() == &connection) {
+void MedleyAdapterCustom::adConnections_didLoad(MedleyAdConnections::Phase phase, const platform::Bytes& body) {
+    if (phase == MedleyAdConnections::Phase::Description) {
         std::optional<platform::Error> failure;
-        if (!parseAdData_error(adData_, &failure))
+        if (!parseAdData_error(body, &failure))
             failRequest(failure.value_or(error(MedleyError::AdInvalid, "Error initializing Medley custom ad view")));
-    } else if (imageConnection_.get() == &connection) {
-        imageDidLoad();
+    } else {
+        imageDidLoad(body);
     }
 }
 
@@ -245,13 +231,12 @@ bool MedleyAdapterCustom::parseAdData_error(const platform::Bytes& data, std::op
     if (!imageURL)
         return fail(error(MedleyError::AdServerConnection, "Error connecting to custom ad server to fetch image"));
     medley::mediationLog().write(LogLevel::Debug, "Request custom ad image at %@", *imageURL);
-    imageData_.clear();
-    imageConnection_ = startConnection(*imageURL, MaximumImageLength);
+    startConnection(MedleyAdConnections::Phase::Image, *imageURL, MaximumImageLength);
     return true;
 }
 
-void MedleyAdapterCustom::imageDidLoad() {
-    auto decoded = platform::Image::imageWithData(imageData_);
+void MedleyAdapterCustom::imageDidLoad(const platform::Bytes& imageData) {
+    auto decoded = platform::Image::imageWithData(imageData);
     std::shared_ptr<platform::Image> image = decoded.isError() ? nullptr : decoded.value();
     if (image && scale_ == 2.0)
         image = platform::Image::imageWithImage_scale_orientation(*image, 2.0, image->imageOrientation());
@@ -297,12 +282,9 @@ void MedleyAdapterCustom::adTapped(MedleyCustomAdView& view) {
             mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
             break;
         }
-        if (!webBrowserController_)
-            webBrowserController_ = MedleyWebBrowserController::createBrowser();
-        auto browser = webBrowserController_;
-        browser->setDelegate(
-            std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterCustom>(self)));
-        browser->presentWithController_transition(presenting, view.animType());
+        auto browser = landingBrowser_.present(presenting,
+            std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterCustom>(self)),
+            view.animType());
         helperNotifyDelegateOfFullScreenModal();
         browser->loadURL(*landing);
         break;
@@ -313,9 +295,7 @@ void MedleyAdapterCustom::adTapped(MedleyCustomAdView& view) {
 }
 
 void MedleyAdapterCustom::webBrowserClosed(MedleyWebBrowserController& controller) {
-    if (&controller != webBrowserController_.get())
-        return;
     auto self = shared_from_this();
-    webBrowserController_.reset();
-    helperNotifyDelegateOfFullScreenModalDismissal();
+    if (landingBrowser_.releaseIfClosed(controller))
+        helperNotifyDelegateOfFullScreenModalDismissal();
 }

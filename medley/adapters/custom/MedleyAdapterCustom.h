@@ -14,6 +14,8 @@
 // connections are kept until the adapter goes or the next request replaces
 // them; a callback from any other connection is ignored.
 
+#include "medley/adapters/MedleyAdConnections.h"
+#include "medley/adapters/MedleyLandingBrowser.h"
 #include "medley/adapters/customview/MedleyCustomAdView.h"
 #include "medley/adapters/customview/MedleyWebBrowserController.h"
 #include "medley/internal/MedleyAdNetworkAdapter.h"
@@ -24,7 +26,7 @@
 #include <string_view>
 
 class MedleyAdapterCustom final : public MedleyAdNetworkAdapter,
-                                  public platform::URLConnectionDelegate,
+                                  public MedleyAdConnections::Client,
                                   public MedleyCustomAdViewDelegate,
                                   public MedleyWebBrowserControllerDelegate {
 public:
@@ -51,37 +53,33 @@ public:
     static bool parseEnums_adInfo_minVal_maxVal_fieldName_error(int* value, const platform::Dictionary& adInfo,
         int minVal, int maxVal, std::string_view fieldName, std::optional<platform::Error>* error);
 
-    void connection_didReceiveResponse(
-        platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>& response) override;
-    void connection_didReceiveData(platform::URLConnection& connection, const platform::Bytes& data) override;
-    void connection_didFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
-    void connectionDidFinishLoading(platform::URLConnection& connection) override;
+    // The ad description's and the image's connections end here.
+    void adConnections_didLoad(MedleyAdConnections::Phase phase, const platform::Bytes& body) override;
+    void adConnections_didFail(MedleyAdConnections::Phase phase, const platform::Error& error) override;
 
     void adTapped(MedleyCustomAdView& view) override;
     void webBrowserClosed(MedleyWebBrowserController& controller) override;
 
     bool isRequesting() const { return requesting_; }
-    const std::shared_ptr<platform::URLConnection>& adConnection() const { return adConnection_; }
-    const std::shared_ptr<platform::URLConnection>& imageConnection() const { return imageConnection_; }
+    std::shared_ptr<platform::URLConnection> adConnection() const;
+    std::shared_ptr<platform::URLConnection> imageConnection() const;
     const std::shared_ptr<MedleyCustomAdView>& adView() const { return adView_; }
-    const std::shared_ptr<MedleyWebBrowserController>& webBrowserController() const { return webBrowserController_; }
+    const std::shared_ptr<MedleyWebBrowserController>& webBrowserController() const {
+        return landingBrowser_.controller();
+    }
     double scale() const { return scale_; }
 
 private:
-    // The buffer that belongs to connection; none for a connection of no current request.
-    platform::Bytes* bufferFor(const platform::URLConnection& connection);
     std::optional<platform::URL> requestAddress();
     void failRequest(platform::Error error);
-    void imageDidLoad();
-    std::shared_ptr<platform::URLConnection> startConnection(const platform::URL& url, std::uint64_t maximumLength);
+    void imageDidLoad(const platform::Bytes& imageData);
+    void startConnection(MedleyAdConnections::Phase phase, const platform::URL& url, std::uint64_t maximumLength);
 
     std::mutex requestingLock_;
     bool requesting_ = false;
-    std::shared_ptr<platform::URLConnection> adConnection_;
-    platform::Bytes adData_;
-    std::shared_ptr<platform::URLConnection> imageConnection_;
-    platform::Bytes imageData_;
+    // The description and image connections; made by the first request.
+    std::shared_ptr<MedleyAdConnections> connections_;
     std::shared_ptr<MedleyCustomAdView> adView_;
-    std::shared_ptr<MedleyWebBrowserController> webBrowserController_;
+    MedleyLandingBrowser landingBrowser_;
     double scale_ = 1;
 };

@@ -93,17 +93,16 @@ std::string MedleyAdapterMdotM::feedAddressText() {
             device.model(), device.systemName(), device.systemVersion(), platform::Locale::currentLocaleIdentifier());
     return platform::format("/ads/feed.php?appver=%d&v=%@&apikey=%@&appkey=%@&deviceid=%@&width=320&height=50"
                             "&fmt=json&ua=%@&test=%d",
-        ClientVersion, queryValue(device.systemVersion()), APIKey, queryValue(appKey), queryValue(DeviceIdentifier),
-        queryValue(userAgent), useTestAd() ? 1 : 0);
+        ClientVersion, queryValue(device.systemVersion()), APIKey, queryValue(appKey),
+        queryValue(device.uniqueIdentifier()), queryValue(userAgent), useTestAd() ? 1 : 0);
 }
 
-std::shared_ptr<platform::URLConnection> MedleyAdapterMdotM::startConnection(
-    const platform::URL& url, std::uint64_t maximumLength) {
-    std::shared_ptr<MedleyAdapterMdotM> self = std::static_pointer_cast<MedleyAdapterMdotM>(shared_from_this());
-    platform::URLRequest request(url);
-    request.setMaximumResponseBodyLength(maximumLength);
-    return platform::URLConnection::connectionWithRequest_delegate(
-        std::move(request), std::weak_ptr<platform::URLConnectionDelegate>(self));
+void MedleyAdapterMdotM::startConnection(
+    MedleyAdConnections::Phase phase, const platform::URL& url, std::uint64_t maximumLength) {
+    if (!connections_)
+        connections_ = std::make_shared<MedleyAdConnections>(std::weak_ptr<MedleyAdConnections::Client>(
+            std::static_pointer_cast<MedleyAdapterMdotM>(shared_from_this())));
+    connections_->start(phase, url, maximumLength);
 }
 
 void MedleyAdapterMdotM::getAd() {
@@ -123,32 +122,12 @@ void MedleyAdapterMdotM::getAd() {
     }
     medley::mediationLog().write(LogLevel::Debug, "Requesting MdotM ad (%@) %@",
         platform::stringByReplacingPercentEscapesUsingEncoding(text).value_or(text), *address);
-    adData_.clear();
-    adConnection_ = startConnection(*address, MaximumFeedLength);
+    startConnection(MedleyAdConnections::Phase::Description, *address, MaximumFeedLength);
 }
 
 void MedleyAdapterMdotM::stopBeingDelegate() {
     if (adView_)
         adView_->setDelegate({});
-}
-
-platform::Bytes* MedleyAdapterMdotM::bufferFor(const platform::URLConnection& connection) {
-    if (adConnection_.get() == &connection)
-        return &adData_;
-    if (imageConnection_.get() == &connection)
-        return &imageData_;
-    return nullptr;
-}
-
-void MedleyAdapterMdotM::connection_didReceiveResponse(
-    platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>&) {
-    if (auto* buffer = bufferFor(connection))
-        buffer->clear();
-}
-
-void MedleyAdapterMdotM::connection_didReceiveData(platform::URLConnection& connection, const platform::Bytes& data) {
-    if (auto* buffer = bufferFor(connection))
-        buffer->insert(buffer->end(), data.begin(), data.end());
 }
 
 void MedleyAdapterMdotM::failRequest(std::optional<platform::Error> failure) {
@@ -158,23 +137,22 @@ void MedleyAdapterMdotM::failRequest(std::optional<platform::Error> failure) {
     notifyViewOfFailure(std::move(failure));
 }
 
-void MedleyAdapterMdotM::connection_didFailWithError(
-    platform::URLConnection& connection, const platform::Error& error) {
+void MedleyAdapterMdotM::adConnections_didFail(MedleyAdConnections::Phase phase, const platform::Error& error) {
     auto underlying = std::make_shared<const platform::Error>(error);
-    if (adConnection_.get() == &connection)
+    if (phase == MedleyAdConnections::Phase::Description)
         failRequest(MedleyError(MedleyError::AdServerConnection, "Error connecting to MdotM ad server", underlying));
-    else if (imageConnection_.get() == &connection)
+    else
         failRequest(
             MedleyError(MedleyError::AdServerConnection, "Error connecting to MdotM to fetch image", underlying));
 }
 
-void MedleyAdapterMdotM::connectionDidFinishLoading(platform::URLConnection& connection) {
-    if (adConnection_.get() == &connection) {
+void MedleyAdapterMdotM::adConnections_didLoad(MedleyAdConnections::Phase phase, const platform::Bytes& body) {
+    if (phase == MedleyAdConnections::Phase::Description) {
         std::optional<platform::Error> failure;
-        if (!parseAdData_error(adData_, &failure))
+        if (!parseAdData_error(body, &failure))
             failRequest(std::move(failure));
-    } else if (imageConnection_.get() == &connection) {
-        imageDidLoad();
+    } else {
+        imageDidLoad(body);
     }
 }
 
@@ -252,13 +230,12 @@ bool MedleyAdapterMdotM::parseAdData_error(const platform::Bytes& data, std::opt
     if (!imageURL)
         return fail(error(MedleyError::AdServerConnection, "Error connecting to MdotM to fetch image"));
     mediationLog().write(LogLevel::Debug, "Request MdotM ad image at %@", *imageURL);
-    imageData_.clear();
-    imageConnection_ = startConnection(*imageURL, MaximumImageLength);
+    startConnection(MedleyAdConnections::Phase::Image, *imageURL, MaximumImageLength);
     return true;
 }
 
-void MedleyAdapterMdotM::imageDidLoad() {
-    auto decoded = platform::Image::imageWithData(imageData_);
+void MedleyAdapterMdotM::imageDidLoad(const platform::Bytes& imageData) {
+    auto decoded = platform::Image::imageWithData(imageData);
     std::shared_ptr<platform::Image> image = decoded.isError() ? nullptr : decoded.value();
     if (!image || !adView_) {
         failRequest(error(MedleyError::AdImage, "Cannot initialize MdotM ad image from data"));
@@ -296,12 +273,9 @@ void MedleyAdapterMdotM::adTapped(MedleyCustomAdView& view) {
             mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for MdotM ad", *landing);
             break;
         }
-        if (!webBrowserController_)
-            webBrowserController_ = MedleyWebBrowserController::createBrowser();
-        auto browser = webBrowserController_;
-        browser->setDelegate(
-            std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterMdotM>(self)));
-        browser->presentWithController_transition(presenting, view.animType());
+        auto browser = landingBrowser_.present(presenting,
+            std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterMdotM>(self)),
+            view.animType());
         if (presenting->modalViewController() != browser) {
             // Already presenting something else: the browser is not shown.
             mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for MdotM ad", *landing);
@@ -317,9 +291,7 @@ void MedleyAdapterMdotM::adTapped(MedleyCustomAdView& view) {
 }
 
 void MedleyAdapterMdotM::webBrowserClosed(MedleyWebBrowserController& controller) {
-    if (&controller != webBrowserController_.get())
-        return;
     auto self = shared_from_this();
-    webBrowserController_.reset();
-    helperNotifyDelegateOfFullScreenModalDismissal();
+    if (landingBrowser_.releaseIfClosed(controller))
+        helperNotifyDelegateOfFullScreenModalDismissal();
 }

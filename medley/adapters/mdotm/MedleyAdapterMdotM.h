@@ -10,11 +10,15 @@
 //
 // The MdotM host is the main bundle's Info.plist value under
 // "MdotMServiceURL" when it is an absolute http or https URL, else the host
-// of the mediation service (MedleyService).
+// of the mediation service (MedleyService). The feed query's device
+// identifier is the device's own (platform::Device::uniqueIdentifier, which
+// the device profile sets).
 //
 // Main thread only; connection callbacks arrive on the main loop. A second
 // getAd while a request is under way returns without any callback.
 
+#include "medley/adapters/MedleyAdConnections.h"
+#include "medley/adapters/MedleyLandingBrowser.h"
 #include "medley/adapters/customview/MedleyCustomAdView.h"
 #include "medley/adapters/customview/MedleyWebBrowserController.h"
 #include "medley/internal/MedleyAdNetworkAdapter.h"
@@ -25,7 +29,7 @@
 #include <string_view>
 
 class MedleyAdapterMdotM final : public MedleyAdNetworkAdapter,
-                                 public platform::URLConnectionDelegate,
+                                 public MedleyAdConnections::Client,
                                  public MedleyCustomAdViewDelegate,
                                  public MedleyWebBrowserControllerDelegate {
 public:
@@ -35,8 +39,6 @@ public:
     static constexpr int ClientVersion = 300;
     // The integration's fixed key, the same on every request.
     static constexpr std::string_view APIKey = "twhsk";
-    // The simulated phone's stable identifier; the host machine's is never sent.
-    static constexpr std::string_view DeviceIdentifier = "7a3f9c21e4b84d0c9f1e2d3c4b5a69788f7e6d5c";
     static constexpr int AnimationType = 4;
     static constexpr std::uint64_t MaximumFeedLength = 64 * 1024;
     static constexpr std::uint64_t MaximumImageLength = 4 * 1024 * 1024;
@@ -59,31 +61,28 @@ public:
     static bool parseEnums_adInfo_minVal_maxVal_fieldName_error(int* value, const platform::Dictionary& adInfo,
         int minVal, int maxVal, std::string_view fieldName, std::optional<platform::Error>* error);
 
-    void connection_didReceiveResponse(
-        platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>& response) override;
-    void connection_didReceiveData(platform::URLConnection& connection, const platform::Bytes& data) override;
-    void connection_didFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
-    void connectionDidFinishLoading(platform::URLConnection& connection) override;
+    // The feed's and the image's connections end here.
+    void adConnections_didLoad(MedleyAdConnections::Phase phase, const platform::Bytes& body) override;
+    void adConnections_didFail(MedleyAdConnections::Phase phase, const platform::Error& error) override;
 
     void adTapped(MedleyCustomAdView& view) override;
     void webBrowserClosed(MedleyWebBrowserController& controller) override;
 
     bool isRequesting() const { return requesting_; }
     const std::shared_ptr<MedleyCustomAdView>& adView() const { return adView_; }
-    const std::shared_ptr<MedleyWebBrowserController>& webBrowserController() const { return webBrowserController_; }
+    const std::shared_ptr<MedleyWebBrowserController>& webBrowserController() const {
+        return landingBrowser_.controller();
+    }
 
 private:
-    platform::Bytes* bufferFor(const platform::URLConnection& connection);
     void failRequest(std::optional<platform::Error> error);
-    void imageDidLoad();
-    std::shared_ptr<platform::URLConnection> startConnection(const platform::URL& url, std::uint64_t maximumLength);
+    void imageDidLoad(const platform::Bytes& imageData);
+    void startConnection(MedleyAdConnections::Phase phase, const platform::URL& url, std::uint64_t maximumLength);
 
     std::mutex requestingLock_;
     bool requesting_ = false;
-    std::shared_ptr<platform::URLConnection> adConnection_;
-    platform::Bytes adData_;
-    std::shared_ptr<platform::URLConnection> imageConnection_;
-    platform::Bytes imageData_;
+    // The feed and image connections; made by the first request.
+    std::shared_ptr<MedleyAdConnections> connections_;
     std::shared_ptr<MedleyCustomAdView> adView_;
-    std::shared_ptr<MedleyWebBrowserController> webBrowserController_;
+    MedleyLandingBrowser landingBrowser_;
 };

@@ -1,7 +1,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/foundation/Locale.h"
-#include "platform/services/AddressBook.h"
 #include "platform/sensors/LocationHardware.h"
+#include "platform/services/AddressBook.h"
 #include "platform/sim/DeviceProfile.h"
 #include "platform/sim/ScriptedTrack.h"
 #include "platform/ui/Application.h"
@@ -78,6 +78,8 @@ TEST(DeviceProfile, errors_name_the_field_at_fault) {
             R"(device profile: field "gameService.signedIn" must be true or false)"},
         {R"({"gameService": {"player": ""}})", DeviceProfile::BadValue,
             R"(device profile: field "gameService.player" must be a non-empty text)"},
+        {R"({"uniqueIdentifier": ""})", DeviceProfile::BadValue,
+            R"(device profile: field "uniqueIdentifier" must be a non-empty text)"},
         {R"({"gameService": {"friends": []}})", DeviceProfile::UnknownField,
             R"(device profile: unknown field "gameService.friends")"},
         {R"({"hostReachability": ["a.example"]})", DeviceProfile::WrongKind,
@@ -158,6 +160,7 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     profile.urlSchemes = {"tel"};
     profile.platformClasses = {"UIPopoverController"};
     profile.gameService = {false, "Ada"};
+    profile.uniqueIdentifier = "ada-tablet-0001";
     profile.network = DeviceProfile::Network::Cellular;
     profile.hostReachability = {{"config.example", platform::NetworkConditions::HostCondition::Unresolvable}};
     platform::sim::Automation::startDevice(profile);
@@ -166,6 +169,7 @@ TEST(DeviceProfile, applying_makes_the_platform_that_device) {
     EXPECT_EQ(platform::Screen::mainScreen().bounds(), platform::Rect(0, 0, 768, 1024));
     EXPECT_EQ(platform::Screen::mainScreen().scale(), 1);
     EXPECT_EQ(device.model(), "iPad");
+    EXPECT_EQ(device.uniqueIdentifier(), "ada-tablet-0001");
     EXPECT_EQ(device.userInterfaceIdiom(), platform::UserInterfaceIdiom::Pad);
     EXPECT_EQ(device.orientation(), platform::DeviceOrientation::LandscapeLeft);
     EXPECT_EQ(platform::Locale::currentLocale().countryCode(), "DE");
