@@ -45,7 +45,8 @@ test-sanitize: setup
 	ctest --test-dir $(ASAN_BUILD_DIR) -j $(JOBS) --output-on-failure
 
 bench: build
-	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; \
+	  if [ "$${b##*/}" = webkit_bench ] && [ -z "$$DISPLAY" ]; then xvfb-run -a $$b; else $$b; fi; done
 
 # Seed inputs per fuzzer (read only); new finds go to $(FUZZ_BUILD_DIR)/corpus/<fuzzer>,
 # crashing inputs to $(FUZZ_BUILD_DIR)/crashes/.

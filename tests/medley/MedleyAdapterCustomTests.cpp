@@ -225,7 +225,8 @@ TEST_F(MedleyAdapterCustomTest, location_text_is_the_delegates_fix_or_zeros_and_
         std::optional<MedleyLocationInfo> location;
         std::string text;
     };
-    const Row rows[] = {{std::nullopt, "0.000000,0.000000"}, {MedleyLocationInfo {51.5, -0.125}, "51.500000,-0.125000"}};
+    const Row rows[]
+        = {{std::nullopt, "0.000000,0.000000"}, {MedleyLocationInfo {51.5, -0.125}, "51.500000,-0.125000"}};
     for (const auto& row : rows) {
         delegate->location = row.location;
         ASSERT_EQ(request(service.banner(), true), "received");
@@ -392,6 +393,19 @@ TEST_F(MedleyAdapterCustomTest, launch_type_2_opens_the_in_app_browser_until_the
     EXPECT_EQ(delegate->events, (std::vector<std::string> {"will present", "did dismiss"}));
     EXPECT_FALSE(presenter->modalViewController());
     EXPECT_FALSE(env.device.automation.closeBrowser());
+}
+
+TEST_F(MedleyAdapterCustomTest, launch_type_2_over_another_modal_screen_leaves_the_full_screen_flag_down) {
+    auto presenter = std::make_shared<platform::ViewController>();
+    window->setRootViewController(presenter);
+    presenter->presentModalViewController_animated(std::make_shared<platform::ViewController>(), false);
+    delegate->presenter = presenter;
+    ASSERT_EQ(request(service.banner(R"("launch_type": 2)")), "received");
+    delegate->events.clear();
+    tapBanner();
+    EXPECT_TRUE(delegate->events.empty());
+    EXPECT_FALSE(view->showingModalView());
+    EXPECT_TRUE(env.device.log.contains("Cannot open URL '" + service.server.urlText("/landing") + "' for custom ad"));
 }
 
 TEST_F(MedleyAdapterCustomTest, after_stopBeingDelegate_taps_no_longer_reach_the_adapter) {

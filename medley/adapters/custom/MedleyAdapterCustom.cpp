@@ -285,6 +285,12 @@ void MedleyAdapterCustom::adTapped(MedleyCustomAdView& view) {
         auto browser = landingBrowser_.present(presenting,
             std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterCustom>(self)),
             view.animType());
+        if (presenting->modalViewController() != browser) {
+            // Already presenting something else: the browser is not shown,
+            // and no close would ever lower the full-screen flag.
+            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
+            break;
+        }
         helperNotifyDelegateOfFullScreenModal();
         browser->loadURL(*landing);
         break;
