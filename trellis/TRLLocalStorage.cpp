@@ -128,8 +128,21 @@ platform::ErrorOr<void> TRLLocalStorage::copyFrom_to(const std::string& source, 
     if (auto created = files.createDirectoryAtPath(folder, true); created.isError())
         return created;
     std::string staged = stagingPath(folder);
-    if (auto copied = files.copyItemAtPath(source, staged); copied.isError())
+    // A store whose engine keeps recent changes in a log beside it is read
+    // through SQLite, so the copy has them.
+    auto copied = platform::LocalStorageDatabase::hasWriteAheadLog(source)
+        ? platform::LocalStorageDatabase::copySnapshot(source, staged)
+        : files.copyItemAtPath(source, staged);
+    if (copied.isError()) {
+        (void)files.removeItemAtPath(staged);
         return copied;
+    }
+    // A log left beside a missing store belongs to no store: it must not be
+    // read into the one put in its place.
+    if (!files.fileExistsAtPath(destination)) {
+        (void)files.removeItemAtPath(destination + "-wal");
+        (void)files.removeItemAtPath(destination + "-shm");
+    }
 
     bool stagedIsFolder = false;
     bool destinationIsFolder = false;

@@ -1,6 +1,7 @@
 #include "platform/web/LocalStorageDatabase.h"
 
 #include "platform/core/ASCIICase.h"
+#include "platform/core/Format.h"
 #include "platform/core/NumericCompare.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SQLiteHandles.h"
@@ -200,6 +201,38 @@ ErrorOr<void> LocalStorageDatabase::write(const Changes& changes) const {
         return applied;
     }
     return execute(db, "COMMIT", path_);
+}
+
+bool LocalStorageDatabase::hasWriteAheadLog(const std::string& path) {
+    return FileManager::defaultManager().fileExistsAtPath(path + "-wal");
+}
+
+ErrorOr<void> LocalStorageDatabase::copySnapshot(const std::string& source, const std::string& destination) {
+    auto failure = [&](sqlite3* connection, std::string_view what) {
+        return Error::withDescription("TamberwhiskLocalStorageErrorDomain", 1,
+            format("cannot copy %@ to %@: %@ (%@)", source, destination, what,
+                std::string(connection ? sqlite3_errmsg(connection) : "out of memory")));
+    };
+    sqlite3* opened = nullptr;
+    int status = sqlite3_open_v2(source.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    sqlite::Connection from(opened);
+    if (status != SQLITE_OK)
+        return failure(from.get(), "cannot open it");
+    opened = nullptr;
+    status = sqlite3_open_v2(destination.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite::Connection to(opened);
+    if (status != SQLITE_OK)
+        return failure(to.get(), "cannot create the copy");
+    sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    if (!backup)
+        return failure(to.get(), "cannot start the copy");
+    status = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (status != SQLITE_DONE)
+        return failure(to.get(), "the copy did not finish");
+    // The copy stands alone: its own log folded in, so one file carries it all.
+    sqlite3_exec(to.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    return {};
 }
 
 } // namespace platform

@@ -48,6 +48,14 @@ public:
 
     // Held, no store is read or written. Any thread.
     static std::unique_lock<std::mutex> lockFiles();
+    // A store file of an engine that keeps recent changes in a write-ahead
+    // log beside it ("<file>-wal", as WebKit does): a copy of the file alone
+    // would miss them.
+    static bool hasWriteAheadLog(const std::string& path);
+    // A consistent copy of such a store at destination (created or
+    // replaced), the changes still in its log included, read through
+    // SQLite's online backup while the engine may be writing.
+    static ErrorOr<void> copySnapshot(const std::string& source, const std::string& destination);
 
     explicit LocalStorageDatabase(std::string path) : path_(std::move(path)) {}
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/web/LocalStorageDatabase.h"
 #include "tests/support/LocalHTTPServer.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/ToneFile.h"
@@ -691,6 +692,32 @@ TEST_F(WebKitRunCommandTest, the_real_host_runs_in_webkit_as_in_the_headless_eng
         stored = stored
             || (entry.path().filename() == "file__0.localstorage" && entry.path().parent_path().filename() == "Caches");
     EXPECT_TRUE(stored);
+}
+
+TEST_F(WebKitRunCommandTest, the_backup_has_what_the_page_stored_even_while_webkit_keeps_it_in_its_log) {
+    std::string app = writeGame("");
+    std::string container = directory / "container";
+    directory.write("scenario.json",
+        R"json([
+            {"at": 1, "eval": "localStorage.setItem('kept', 'yes')"},
+            {"at": 2, "event": "resignActive"}
+        ])json");
+    ASSERT_EQ(runOnDisplay("run " + shellQuoted(app) + " --engine webkit --for 3 --container " + shellQuoted(container)
+                  + " --scenario " + shellQuoted(directory / "scenario.json")),
+        0)
+        << err;
+    EXPECT_NE(out.find("Backed up: localStorage database\n"), std::string::npos) << out;
+
+    std::vector<std::filesystem::path> backups;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(container))
+        if (entry.path().filename() == "localstorage.appdata.db")
+            backups.push_back(entry.path());
+    ASSERT_EQ(backups.size(), 1U);
+    auto items = platform::LocalStorageDatabase(backups.front()).readItems();
+    ASSERT_FALSE(items.isError()) << items.error().localizedDescription();
+    auto kept = items.value().find(u"kept");
+    ASSERT_NE(kept, items.value().end());
+    EXPECT_EQ(kept->second, u"yes");
 }
 
 TEST_F(WebKitRunCommandTest, a_host_the_whitelist_refuses_never_receives_a_request) {
