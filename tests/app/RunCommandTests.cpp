@@ -96,6 +96,27 @@ protected:
         return app;
     }
 
+    // A scenario in scenario.json: the page stores an item, then the app
+    // resigns active, which backs local storage up.
+    std::string writeStoreAndResignScenario() {
+        directory.write("scenario.json",
+            R"json([
+                {"at": 1, "eval": "localStorage.setItem('kept', 'yes')"},
+                {"at": 2, "event": "resignActive"}
+            ])json");
+        return directory / "scenario.json";
+    }
+
+    // The files called name anywhere under folder (inside a folder called parent, when given).
+    static std::vector<std::filesystem::path> filesNamed(
+        const std::string& folder, std::string_view name, std::string_view parent = {}) {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.path().filename() == name && (parent.empty() || entry.path().parent_path().filename() == parent))
+                found.push_back(entry.path());
+        return found;
+    }
+
     tw::test::Watchdog watchdog;
     tw::test::TemporaryDirectory directory;
     std::string out;
@@ -607,22 +628,14 @@ TEST_F(RunCommandTest, a_scenario_that_cannot_be_used_is_refused_before_launch) 
 TEST_F(RunCommandTest, local_storage_wiped_between_two_runs_comes_back_from_the_backup) {
     std::string app = writeGame("");
     std::string container = directory / "container";
-    directory.write("scenario.json",
-        R"json([
-            {"at": 1, "eval": "localStorage.setItem('kept', 'yes')"},
-            {"at": 2, "event": "resignActive"}
-        ])json");
     ASSERT_EQ(run("run " + shellQuoted(app) + " --virtual-time --for 5 --container " + shellQuoted(container)
-                  + " --scenario " + shellQuoted(directory / "scenario.json")),
+                  + " --scenario " + shellQuoted(writeStoreAndResignScenario())),
         0)
         << err;
     EXPECT_NE(out.find("Backed up: localStorage database\n"), std::string::npos) << out;
 
     // The system purges the caches folder while the app is not running.
-    std::vector<std::filesystem::path> stores;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(container))
-        if (entry.path().filename() == "file__0.localstorage" && entry.path().parent_path().filename() == "Caches")
-            stores.push_back(entry.path());
+    auto stores = filesNamed(container, "file__0.localstorage", "Caches");
     ASSERT_EQ(stores.size(), 1U);
     ASSERT_TRUE(std::filesystem::remove(stores.front()));
 
@@ -687,31 +700,19 @@ TEST_F(WebKitRunCommandTest, the_real_host_runs_in_webkit_as_in_the_headless_eng
     for (const auto& line : lines(headless))
         EXPECT_NE(std::find(webKitLines.begin(), webKitLines.end(), line), webKitLines.end()) << line << "\n" << out;
     // Local storage lives in the app container, where the backup looks for it.
-    bool stored = false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(container))
-        stored = stored
-            || (entry.path().filename() == "file__0.localstorage" && entry.path().parent_path().filename() == "Caches");
-    EXPECT_TRUE(stored);
+    EXPECT_EQ(filesNamed(container, "file__0.localstorage", "Caches").size(), 1U);
 }
 
 TEST_F(WebKitRunCommandTest, the_backup_has_what_the_page_stored_even_while_webkit_keeps_it_in_its_log) {
     std::string app = writeGame("");
     std::string container = directory / "container";
-    directory.write("scenario.json",
-        R"json([
-            {"at": 1, "eval": "localStorage.setItem('kept', 'yes')"},
-            {"at": 2, "event": "resignActive"}
-        ])json");
     ASSERT_EQ(runOnDisplay("run " + shellQuoted(app) + " --engine webkit --for 3 --container " + shellQuoted(container)
-                  + " --scenario " + shellQuoted(directory / "scenario.json")),
+                  + " --scenario " + shellQuoted(writeStoreAndResignScenario())),
         0)
         << err;
     EXPECT_NE(out.find("Backed up: localStorage database\n"), std::string::npos) << out;
 
-    std::vector<std::filesystem::path> backups;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(container))
-        if (entry.path().filename() == "localstorage.appdata.db")
-            backups.push_back(entry.path());
+    auto backups = filesNamed(container, "localstorage.appdata.db");
     ASSERT_EQ(backups.size(), 1U);
     auto items = platform::LocalStorageDatabase(backups.front()).readItems();
     ASSERT_FALSE(items.isError()) << items.error().localizedDescription();
