@@ -279,7 +279,7 @@ int RunCommand::run(const Options& options, std::ostream& out, std::ostream& err
     std::unique_ptr<platform::DesktopWindow> window;
     if (options.window) {
         window = platform::DesktopWindow::open(
-            [&automation](platform::Point point) { automation.tap(point); }, [&loop] { loop->stop(); });
+            [&automation](platform::Point point) { automation.click(point); }, [&loop] { loop->stop(); });
         err << "tamberwhisk run: the phone is in a window; close it to end the run\n";
     }
     automation.advance(platform::seconds(runSeconds));

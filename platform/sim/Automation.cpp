@@ -9,10 +9,12 @@
 #include "platform/services/GameService.h"
 #include "platform/services/NewPersonViewController.h"
 #include "platform/services/PeoplePickerNavigationController.h"
+#include "platform/ui/AlertLayout.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Vibration.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
@@ -88,6 +90,15 @@ bool Automation::tap(Point screenPoint) {
     hit->touchesBegan_withEvent(touch, event);
     hit->touchesEnded_withEvent(touch, event);
     return true;
+}
+
+bool Automation::click(Point screenPoint) {
+    const auto& alerts = Application::sharedApplication().visibleAlertViews();
+    if (alerts.empty())
+        return tap(screenPoint);
+    auto alert = alerts.back();
+    auto button = AlertLayout(*alert, Screen::mainScreen().bounds()).buttonAt(screenPoint);
+    return button && alert->pressButtonAtIndex(*button);
 }
 
 bool Automation::tap(const std::shared_ptr<View>& view) {

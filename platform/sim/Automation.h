@@ -44,6 +44,11 @@ public:
     // A tap at a point of the screen: the key window's view under it gets the
     // touch. False when nothing is there.
     bool tap(Point screenPoint);
+    // A person's click or touch at a point of the screen, as the phone takes
+    // it: while alerts are up the newest one takes it, pressing the button
+    // under it (elsewhere nothing happens); otherwise tap(screenPoint). True
+    // when a button was pressed or a view took the tap.
+    bool click(Point screenPoint);
     // A tap at the centre of view, where it is on screen now. False when it
     // is not in the key window or something hides it.
     bool tap(const std::shared_ptr<View>& view);

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/AlertLayout.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -39,35 +40,28 @@ void drawOwnContent(View& view, const Rect& bounds, GraphicsContext& context) {
     context.restoreGState();
 }
 
-// An alert over a dimmed screen: a rounded panel in the middle with a band
-// for the title and message and one bar per button (two side by side).
-// Texts are not drawn.
+// An alert over a dimmed screen: a panel in the middle with its title
+// and message, and one bar per button with its title (AlertLayout).
 void drawAlert(const AlertView& alert, const Rect& screen, GraphicsContext& context) {
-    constexpr double width = 284;
-    constexpr double textHeight = 80;
-    constexpr double buttonHeight = 44;
-    int buttons = alert.numberOfButtons();
-    int rows = buttons == 2 ? 1 : buttons;
-    double height = textHeight + rows * buttonHeight;
-    Rect panel {
-        {screen.origin.x + (screen.size.width - width) / 2, screen.origin.y + (screen.size.height - height) / 2},
-        {width, height}};
+    AlertLayout layout(alert, screen);
     context.setFillColor({0, 0, 0, 0.4});
     context.fillRect(screen);
     context.setFillColor({0.09, 0.17, 0.35, 0.95});
-    context.fillRect(panel);
+    context.fillRect(layout.panel());
     context.setStrokeColor({1, 1, 1, 0.9});
     context.setLineWidth(2);
-    context.strokeRect(panel);
+    context.strokeRect(layout.panel());
     context.setFillColor({1, 1, 1, 0.25});
-    for (int index = 0; index < buttons; ++index) {
-        double column = buttons == 2 ? index : 0;
-        double row = buttons == 2 ? 0 : index;
-        double buttonWidth = buttons == 2 ? (width - 30) / 2 : width - 20;
-        Rect button {
-            {panel.origin.x + 10 + column * (buttonWidth + 10), panel.origin.y + textHeight + row * buttonHeight},
-            {buttonWidth, buttonHeight - 8}};
+    for (const auto& button : layout.buttonFrames())
         context.fillRect(button);
+    context.setFillColor(Color::whiteColor());
+    context.drawTextInRect(alert.title(), layout.titleFrame(), {.size = 17, .bold = true}, 1);
+    context.drawTextInRect(alert.message(), layout.messageFrame(), {.size = 14}, 2);
+    for (int index = 0; index < alert.numberOfButtons(); ++index) {
+        Rect frame = layout.buttonFrames()[static_cast<std::size_t>(index)];
+        frame.origin.x += 8;
+        frame.size.width -= 16;
+        context.drawTextInRect(alert.buttonTitleAtIndex(index), frame, {.size = 16, .bold = true}, 1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/LeaderboardViewController.h"
+#include "platform/ui/AlertLayout.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
@@ -106,6 +107,29 @@ TEST_F(AutomationTest, alert_buttons_tell_the_delegate_which_was_pressed) {
     EXPECT_FALSE(device.automation.pressAlertButton(0));
     EXPECT_EQ(
         recorder->events, (std::vector<std::string> {"Second clicked 1", "Second dismissed 1", "First dismissed 0"}));
+}
+
+TEST_F(AutomationTest, a_click_while_alerts_are_up_goes_to_the_newest_alert_and_presses_the_button_under_it) {
+    struct Recorder final : platform::AlertViewDelegate {
+        void alertView_clickedButtonAtIndex(platform::AlertView& alert, int index) override {
+            events.push_back(alert.title() + " clicked " + std::to_string(index));
+        }
+        std::vector<std::string> events;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    auto older
+        = std::make_shared<platform::AlertView>("Older", "", recorder, std::nullopt, std::vector<std::string> {"A"});
+    auto newer
+        = std::make_shared<platform::AlertView>("Newer", "Sure?", recorder, "Cancel", std::vector<std::string> {"OK"});
+    older->show();
+    newer->show();
+    platform::AlertLayout layout(*newer, platform::Screen::mainScreen().bounds());
+
+    // The alert is modal: a click beside its buttons does nothing at all.
+    EXPECT_FALSE(device.automation.click(layout.titleFrame().center()));
+    EXPECT_FALSE(device.automation.click({1, 1}));
+    EXPECT_TRUE(device.automation.click(layout.buttonFrames().at(1).center()));
+    EXPECT_EQ(recorder->events, std::vector<std::string> {"Newer clicked 1"});
 }
 
 TEST_F(AutomationTest, a_named_alert_button_presses_the_newest_alert_with_that_title) {
