@@ -173,8 +173,11 @@ private:
             log("JavaScript alert: %@", std::string(webkit_script_dialog_get_message(dialog)));
             break;
         case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            // Nobody is there to be asked: the navigation goes on, as in the headless view.
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
             break;
         case WEBKIT_SCRIPT_DIALOG_PROMPT:
             break;
@@ -239,7 +242,6 @@ WebKitGTKWebView::WebKitGTKWebView(WebViewConfiguration configuration) : configu
     webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, mediaPlaybackRequiresUserAction());
     webkit_settings_set_enable_developer_extras(settings, FALSE);
 
     offscreenWindow_ = gtk_offscreen_window_new();
@@ -305,6 +307,9 @@ void WebKitGTKWebView::layoutSubviews() {
 
 void WebKitGTKWebView::prepareToLoad() {
     fitWidgetToFrame();
+    // The host sets the page settings after making the view, before loading.
+    webkit_settings_set_media_playback_requires_user_gesture(
+        webkit_web_view_get_settings(view_), mediaPlaybackRequiresUserAction());
     auto generation = WebContentFilter::generation();
     if (filterApplied_ && generation == filterGeneration_)
         return;
