@@ -14,9 +14,10 @@
 class MedleyLandingBrowser {
 public:
     // Makes the browser when there is none, makes delegate its delegate and
-    // presents it from presenting with the transition; the browser, which is
-    // shown when it is presenting's modal controller afterwards (presenting
-    // may be showing something else already).
+    // presents it from presenting with the transition; the browser when it is
+    // shown, null when it is not: no presenting controller, or one already
+    // showing something else (then no close would ever come to lower the
+    // full-screen flag, so the caller must not raise it).
     std::shared_ptr<MedleyWebBrowserController> present(const std::shared_ptr<platform::ViewController>& presenting,
         std::weak_ptr<MedleyWebBrowserControllerDelegate> delegate, int transition);
     // Lets the browser go when controller is it; whether it was.

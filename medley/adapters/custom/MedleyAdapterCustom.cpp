@@ -276,18 +276,10 @@ void MedleyAdapterCustom::adTapped(MedleyCustomAdView& view) {
         break;
     case 2: {
         auto delegate = medleyDelegate();
-        auto presenting = delegate ? delegate->viewControllerForPresentingModalView() : nullptr;
-        if (!presenting) {
-            // Nothing could show the browser, and no close would ever lower the full-screen flag.
-            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
-            break;
-        }
-        auto browser = landingBrowser_.present(presenting,
+        auto browser = landingBrowser_.present(delegate ? delegate->viewControllerForPresentingModalView() : nullptr,
             std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterCustom>(self)),
             view.animType());
-        if (presenting->modalViewController() != browser) {
-            // Already presenting something else: the browser is not shown,
-            // and no close would ever lower the full-screen flag.
+        if (!browser) {
             mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for custom ad", *landing);
             break;
         }

@@ -267,17 +267,10 @@ void MedleyAdapterMdotM::adTapped(MedleyCustomAdView& view) {
         break;
     case 2: {
         auto delegate = medleyDelegate();
-        auto presenting = delegate ? delegate->viewControllerForPresentingModalView() : nullptr;
-        if (!presenting) {
-            // Nothing could show the browser, and no close would ever lower the full-screen flag.
-            mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for MdotM ad", *landing);
-            break;
-        }
-        auto browser = landingBrowser_.present(presenting,
+        auto browser = landingBrowser_.present(delegate ? delegate->viewControllerForPresentingModalView() : nullptr,
             std::weak_ptr<MedleyWebBrowserControllerDelegate>(std::static_pointer_cast<MedleyAdapterMdotM>(self)),
             view.animType());
-        if (presenting->modalViewController() != browser) {
-            // Already presenting something else: the browser is not shown.
+        if (!browser) {
             mediationLog().write(LogLevel::Error, "Cannot open URL '%@' for MdotM ad", *landing);
             break;
         }
