@@ -19,19 +19,19 @@ GLibMainContextLoop::~GLibMainContextLoop() { g_main_context_release(context_); 
 std::optional<Duration> GLibMainContextLoop::prepare(std::vector<pollfd>& descriptors) {
     bool ready = g_main_context_prepare(context_, &priority_);
     prepared_ = true;
-    std::vector<GPollFD> polled(8);
+    // Kept between turns: the set rarely changes, so this allocates almost never.
+    polled_.resize(std::max<std::size_t>(polled_.size(), 8));
     gint timeoutMilliseconds = -1;
+    gint count = 0;
     for (;;) {
-        gint count = g_main_context_query(
-            context_, priority_, &timeoutMilliseconds, polled.data(), static_cast<gint>(polled.size()));
-        if (count <= static_cast<gint>(polled.size())) {
-            polled.resize(count);
+        count = g_main_context_query(
+            context_, priority_, &timeoutMilliseconds, polled_.data(), static_cast<gint>(polled_.size()));
+        if (count <= static_cast<gint>(polled_.size()))
             break;
-        }
-        polled.resize(count);
+        polled_.resize(static_cast<std::size_t>(count));
     }
-    for (const auto& descriptor : polled)
-        descriptors.push_back(pollfd {descriptor.fd, static_cast<short>(descriptor.events), 0});
+    for (gint i = 0; i < count; ++i)
+        descriptors.push_back(pollfd {polled_[i].fd, static_cast<short>(polled_[i].events), 0});
     if (ready)
         return Duration::zero();
     if (timeoutMilliseconds < 0)
@@ -43,12 +43,11 @@ bool GLibMainContextLoop::dispatch(std::span<pollfd> descriptors) {
     if (!prepared_)
         return false;
     prepared_ = false;
-    std::vector<GPollFD> polled;
-    polled.reserve(descriptors.size());
-    for (const auto& descriptor : descriptors)
-        polled.push_back(
-            GPollFD {descriptor.fd, static_cast<gushort>(descriptor.events), static_cast<gushort>(descriptor.revents)});
-    if (!g_main_context_check(context_, priority_, polled.data(), static_cast<gint>(polled.size())))
+    polled_.resize(std::max(polled_.size(), descriptors.size()));
+    for (std::size_t i = 0; i < descriptors.size(); ++i)
+        polled_[i] = GPollFD {descriptors[i].fd, static_cast<gushort>(descriptors[i].events),
+            static_cast<gushort>(descriptors[i].revents)};
+    if (!g_main_context_check(context_, priority_, polled_.data(), static_cast<gint>(descriptors.size())))
         return false;
     g_main_context_dispatch(context_);
     return true;

@@ -17,6 +17,7 @@
 #include <memory>
 
 typedef struct _GMainContext GMainContext;
+typedef struct _GPollFD GPollFD;
 
 namespace platform {
 
@@ -36,6 +37,7 @@ private:
     GLibMainContextLoop();
 
     GMainContext* context_;
+    std::vector<GPollFD> polled_;
     int priority_ = 0;
     bool prepared_ = false;
 };
